@@ -1,0 +1,49 @@
+# Sourced: brings up what Windows programs need here, a Wine prefix under the
+# build folder and an X display, and takes them down again.
+#   zb_wine_up BUILD_DIR   prefix ready, wineserver running, DISPLAY set
+#   zb_wine_down           stops what zb_wine_up started
+
+zb_started_xvfb=""
+zb_started_server=""
+
+zb_display_up() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 "${ZIBBER_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
+  zb_started_xvfb=$!
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "wine-env: Xvfb did not start on $DISPLAY" >&2
+  return 1
+}
+
+zb_wine_up() {
+  local build=$1
+  export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  zb_display_up || return 1
+  mkdir -p "$WINEPREFIX"
+  # One persistent server, so that programs' output never hangs on it.
+  wineserver -p >/dev/null 2>&1 && zb_started_server=1
+  if [ ! -f "$WINEPREFIX/.zibber-ready" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    # Xvfb has no window manager; without this Wine waits for one.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    touch "$WINEPREFIX/.zibber-ready"
+  fi
+}
+
+zb_wine_down() {
+  if [ -n "$zb_started_server" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -n "$zb_started_xvfb" ]; then kill "$zb_started_xvfb" 2>/dev/null || true; wait "$zb_started_xvfb" 2>/dev/null || true; fi
+  zb_started_server=""
+  zb_started_xvfb=""
+}

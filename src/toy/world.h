@@ -1,0 +1,130 @@
+// The toy's world: every ball, the settings the menu and the hotkey switch,
+// the frame clock, the work area, the display scale and the few resources made
+// at start-up. One object owns it all; `theWorld` points at it (at start-up in
+// the program, per test case in the tests).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/mat3.h"
+#include "core/random_source.h"
+#include "platform/win32_api.h"
+
+namespace zibber {
+
+using colour = std::array<double, 3>;  // red, green, blue on 0..1
+
+struct ball {
+    handle hwnd = 0;
+    double x = 0, y = 0;    // top-left corner of the window, not the disc centre
+    double vx = 0, vy = 0;  // px/s, y downward
+    double r = 0;
+    std::int64_t size = 0;  // the square window's side; always even
+    bool dragging = false;
+    double offX = 0, offY = 0;
+    colour col{};
+    colour col2{};
+    std::int64_t style = 0;  // 0..37; 0 is the plain style
+    mat3 rot;
+    mat3 drawnRot;
+    double omega = 0;  // spin about the screen z axis, rad/s
+    double wx = 0, wy = 0;
+    double idleX = 0, idleY = 0;
+    handle memDC = 0;
+    handle bmp = 0;
+    std::span<std::uint32_t> px;  // the DIB section's own memory
+    std::vector<float> shade;
+    std::vector<float> spec;
+    std::vector<float> alphaA;
+    std::vector<float> nrm;  // x, y, z per pixel
+    std::int64_t sx = 0, sy = 0;
+    bool placed = false;
+
+    // Whether the pixels are out of date with the orientation.
+    bool rotChanged() const;
+
+    // Defined with motion, surfaces and drawing.
+    void integrate(double dt, double cursorX, double cursorY);
+    void initSurface();
+    void freeSurface();
+    void setRadius(double requested);
+    void draw();
+    void recolor();
+};
+
+using ballRef = std::shared_ptr<ball>;
+
+struct menuWin;
+
+// The palette new and recoloured balls take their colours from.
+inline constexpr std::array<colour, 8> ballPalette = {{
+    {0.93, 0.26, 0.28},
+    {0.98, 0.62, 0.15},
+    {0.96, 0.82, 0.18},
+    {0.25, 0.78, 0.42},
+    {0.20, 0.62, 0.95},
+    {0.60, 0.38, 0.92},
+    {0.96, 0.38, 0.70},
+    {0.15, 0.80, 0.80},
+}};
+
+// Window side for a disc of radius r: even, with a border of about
+// 6 * dpiScale pixels around the disc.
+std::int64_t ballSizeFor(double r, double dpiScale);
+
+// Draws a primary colour and a secondary one that is neither the same palette
+// entry nor a neighbour of it.
+void pickColorPair(randomSource& random, colour& col, colour& col2);
+
+struct world {
+    std::vector<ballRef> balls;        // creation order
+    std::vector<ballRef> sortedBalls;  // by the disc's left edge, kept by the collision pass
+    std::unordered_map<handle, ballRef> ballByHwnd;
+    std::vector<ballRef> movedBalls;  // scratch, rebuilt by every frame
+
+    rect workArea{0, 0, 0, 0};
+    double dpiScale = 1.0;
+
+    double gravX = 0;
+    double gravY = 1;
+    bool magnetOn = false;
+    bool bouncyOn = false;
+    bool slowMo = false;
+    bool frozen = false;
+    bool windOn = false;
+    bool iconsOn = true;
+    bool collideOn = true;
+    bool ditherOn = true;
+
+    double windForce = 0;
+    double simTime = 0;
+    std::int64_t frameNo = 0;
+    std::int64_t lastTick = 0;  // monotonic ns of the previous frame
+    std::int64_t drawCursor = 0;
+    bool hotkeyWasDown = false;
+
+    handle hInstance = 0;
+    std::u16string ballClass;
+    std::u16string menuClass;
+    handle labelFont = 0;
+    handle titleFont = 0;
+
+    randomSource random;
+
+    std::shared_ptr<menuWin> activeMenu;
+};
+
+// The world of this process, or of the running test case.
+inline world* theWorld = nullptr;
+
+// Program initialisation: settings at their defaults and the clock noted.
+// Call once `win` is bound.
+void initWorld(world& w);
+
+}  // namespace zibber

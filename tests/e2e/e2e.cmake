@@ -1,0 +1,12 @@
+# Windows-side test programs and the tests that run them under Wine on Xvfb.
+# The wrapper (CMAKE_CROSSCOMPILING_EMULATOR) brings up the prefix and display.
+
+add_executable(binding-smoke ${CMAKE_CURRENT_LIST_DIR}/binding_smoke.cpp)
+target_link_libraries(binding-smoke PRIVATE zibber_binding)
+target_link_options(binding-smoke PRIVATE -municode)
+add_test(NAME binding-smoke
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/run-logged.sh ${PROJECT_BINARY_DIR}/e2e/binding-smoke.txt
+          $<TARGET_FILE:binding-smoke> Z:${PROJECT_BINARY_DIR}/e2e/binding-smoke.txt)
+
+add_test(NAME zibber-exe-is-standalone
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/check-standalone.sh $<TARGET_FILE:zibber>)

@@ -1,0 +1,641 @@
+#include "fakewin/fakewin.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zibber::fake {
+namespace {
+
+fakeWin* installed = nullptr;
+
+std::u16string text(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
+
+// A stock bitmap stands in every new context until one is selected; it is the
+// system's, never counted and never deleted.
+constexpr handle kStockBitmap = 0xB17;
+constexpr handle kModule = 0x400000;
+
+}  // namespace
+
+// The functions of the table, each one reaching the installed stand-in.
+struct api {
+    static fakeWin& f() { return *installed; }
+
+    static void log(const char* name) {
+        fakeWin& s = f();
+        ++s.callCounts[name];
+        if (s.logCalls) s.calls.emplace_back(name);
+    }
+
+    static bool enter(const char* name) {
+        log(name);
+        return !f().fails(name);
+    }
+
+    static window* live(handle hwnd) { return f().find(hwnd); }
+
+    // --- Windows of other processes and their messages. ---
+    static handle FindWindowW(const char16_t* cls, const char16_t* title) {
+        if (!enter("FindWindowW")) return 0;
+        for (auto& [h, w] : f().windows) {
+            if (w.parent) continue;
+            if (cls && w.className != cls) continue;
+            if (title && w.title != title) continue;
+            return h;
+        }
+        return 0;
+    }
+    static handle FindWindowExW(handle parent, handle after, const char16_t* cls, const char16_t* title) {
+        if (!enter("FindWindowExW")) return 0;
+        auto& ws = f().windows;
+        auto it = after ? ws.upper_bound(after) : ws.begin();
+        for (; it != ws.end(); ++it) {
+            const window& w = it->second;
+            if (w.parent != parent) continue;
+            if (cls && w.className != cls) continue;
+            if (title && w.title != title) continue;
+            return it->first;
+        }
+        return 0;
+    }
+    static std::uint32_t GetWindowThreadProcessId(handle hwnd, std::uint32_t* pid) {
+        if (!enter("GetWindowThreadProcessId")) return 0;
+        window* w = live(hwnd);
+        if (!w) return 0;
+        if (pid) *pid = w->processId;
+        return 1;
+    }
+    static std::int32_t ClientToScreen(handle hwnd, point* pt) {
+        if (!enter("ClientToScreen")) return 0;
+        window* w = live(hwnd);
+        if (!w || !pt) return 0;
+        pt->X += w->rc.L;
+        pt->Y += w->rc.T;
+        return 1;
+    }
+    static lresult SendMessageTimeoutW(handle hwnd, std::uint32_t m, wparam wp, lparam lp, std::uint32_t,
+                                       std::uint32_t, std::uintptr_t* result) {
+        if (!enter("SendMessageTimeoutW")) return 0;
+        if (!live(hwnd)) return 0;
+        lresult r = f().send(hwnd, m, wp, lp);
+        if (result) *result = static_cast<std::uintptr_t>(r);
+        return 1;
+    }
+    static std::int32_t PostMessageW(handle hwnd, std::uint32_t m, wparam wp, lparam lp) {
+        if (!enter("PostMessageW")) return 0;
+        if (hwnd && !live(hwnd)) return 0;
+        f().queue.push_back(msg{hwnd, m, wp, lp, 0, {0, 0}, 0});
+        return 1;
+    }
+    static std::intptr_t GetWindowLongPtrW(handle hwnd, std::int32_t index) {
+        if (!enter("GetWindowLongPtrW")) return 0;
+        window* w = live(hwnd);
+        if (!w || index != GWL_STYLE) return 0;
+        return static_cast<std::intptr_t>(w->style);
+    }
+    static std::intptr_t SetWindowLongPtrW(handle hwnd, std::int32_t index, std::intptr_t value) {
+        if (!enter("SetWindowLongPtrW")) return 0;
+        window* w = live(hwnd);
+        if (!w || index != GWL_STYLE) return 0;
+        auto old = static_cast<std::intptr_t>(w->style);
+        w->style = static_cast<std::uint32_t>(value);
+        return old;
+    }
+    static handle OpenProcess(std::uint32_t, std::int32_t, std::uint32_t) {
+        enter("OpenProcess");
+        return 0;
+    }
+    static std::uintptr_t VirtualAllocEx(handle, std::uintptr_t, std::size_t, std::uint32_t, std::uint32_t) {
+        enter("VirtualAllocEx");
+        return 0;
+    }
+    static std::int32_t VirtualFreeEx(handle, std::uintptr_t, std::size_t, std::uint32_t) {
+        enter("VirtualFreeEx");
+        return 0;
+    }
+    static std::int32_t ReadProcessMemory(handle, std::uintptr_t, void*, std::size_t, std::size_t* read) {
+        enter("ReadProcessMemory");
+        if (read) *read = 0;
+        return 0;
+    }
+    static std::int32_t CloseHandle(handle) {
+        enter("CloseHandle");
+        return 0;
+    }
+
+    // --- Classes and the message loop. ---
+    static std::uint16_t RegisterClassExW(const wndClassEx* c) {
+        if (!enter("RegisterClassExW")) return 0;
+        if (!c || c->Size != sizeof(wndClassEx) || !c->ClassName || !c->WndProc) return 0;
+        auto& classes = f().classes;
+        std::u16string name = c->ClassName;
+        if (classes.count(name)) return 0;
+        classes[name] = windowClass{name, c->Style, c->WndProc, c->Cursor, c->Instance};
+        return static_cast<std::uint16_t>(0xC000 + classes.size());
+    }
+    static handle LoadCursorW(handle instance, std::uintptr_t id) {
+        if (!enter("LoadCursorW")) return 0;
+        if (instance) return 0;  // only the system's cursors exist here
+        return id == IDC_ARROW || id == IDC_HAND ? 0xC0000 + id : 0;
+    }
+    static std::int32_t GetMessageW(msg* m, handle, std::uint32_t, std::uint32_t) {
+        if (!enter("GetMessageW")) return -1;
+        fakeWin& s = f();
+        if (!m || s.messageBudget-- <= 0) return -1;
+        if (!s.queue.empty()) {
+            *m = s.queue.front();
+            s.queue.pop_front();
+            return m->Message == WM_QUIT ? 0 : 1;
+        }
+        if (s.quitPosted) {
+            *m = msg{0, WM_QUIT, static_cast<wparam>(s.quitCode), 0, 0, {0, 0}, 0};
+            s.quitPosted = false;
+            return 0;
+        }
+        if (s.timers.empty()) return -1;  // would wait for ever
+        auto next = std::min_element(s.timers.begin(), s.timers.end(),
+                                     [](const timer& a, const timer& b) { return a.dueNs < b.dueNs; });
+        if (s.clockNs < next->dueNs) s.clockNs = next->dueNs;
+        next->dueNs = s.clockNs + static_cast<std::int64_t>(next->periodMs) * 1'000'000;
+        *m = msg{next->hwnd, WM_TIMER, next->id, reinterpret_cast<lparam>(next->proc), 0, {0, 0}, 0};
+        return 1;
+    }
+    static std::int32_t TranslateMessage(const msg*) {
+        log("TranslateMessage");
+        return 0;
+    }
+    static lresult DispatchMessageW(const msg* m) {
+        if (!enter("DispatchMessageW") || !m) return 0;
+        if (m->Message == WM_TIMER && m->LParam) {
+            auto proc = reinterpret_cast<wndProcFn>(m->LParam);
+            return proc(m->Hwnd, m->Message, m->WParam, static_cast<lparam>(m->Time));
+        }
+        if (!m->Hwnd) return 0;
+        return f().send(m->Hwnd, m->Message, m->WParam, m->LParam);
+    }
+    static std::uintptr_t SetTimer(handle hwnd, std::uintptr_t id, std::uint32_t ms, wndProcFn proc) {
+        if (!enter("SetTimer")) return 0;
+        fakeWin& s = f();
+        ms = std::max<std::uint32_t>(ms, 10);  // USER_TIMER_MINIMUM
+        if (!hwnd) id = 1 + s.timers.size();   // thread timers get a fresh id
+        s.timers.push_back(timer{hwnd, id, ms, proc, s.clockNs + static_cast<std::int64_t>(ms) * 1'000'000});
+        return id;
+    }
+    static std::int32_t SetProcessDPIAware() { return enter("SetProcessDPIAware") ? 1 : 0; }
+    static std::uint32_t GetDpiForSystem() { return enter("GetDpiForSystem") ? f().dpi : 0; }
+    static handle GetModuleHandleW(const char16_t* name) {
+        if (!enter("GetModuleHandleW")) return 0;
+        return name ? 0 : kModule;
+    }
+    static handle CreateFontW(std::int32_t height, std::int32_t, std::int32_t, std::int32_t, std::int32_t weight,
+                              std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                              std::uint32_t, std::uint32_t, std::uint32_t, const char16_t* face) {
+        if (!enter("CreateFontW")) return 0;
+        auto o = std::make_unique<gdiObject>();
+        o->kind = gdiKind::font;
+        o->face = text(face);
+        o->height = height;
+        o->weight = weight;
+        handle h = f().newHandle();
+        f().gdi[h] = std::move(o);
+        return h;
+    }
+    static std::int32_t SystemParametersInfoW(std::uint32_t action, std::uint32_t, void* data, std::uint32_t) {
+        if (!enter("SystemParametersInfoW")) return 0;
+        if (action != SPI_GETWORKAREA || !data) return 0;
+        std::memcpy(data, &f().workArea, sizeof(rect));
+        return 1;
+    }
+
+    // --- Windows, their places and input. ---
+    static std::int32_t GetCursorPos(point* pt) {
+        if (!enter("GetCursorPos") || !pt) return 0;
+        *pt = f().cursor;
+        return 1;
+    }
+    static void place(window& w, handle after, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
+                      std::uint32_t flags) {
+        if (!(flags & SWP_NOMOVE)) {
+            std::int32_t width = w.rc.R - w.rc.L, height = w.rc.B - w.rc.T;
+            w.rc = rect{x, y, x + width, y + height};
+        }
+        if (!(flags & SWP_NOSIZE)) {
+            w.rc.R = w.rc.L + cx;
+            w.rc.B = w.rc.T + cy;
+        }
+        if (!(flags & SWP_NOZORDER)) {
+            if (after == HWND_TOPMOST) w.topmost = true;
+            w.zOrder = f().nextZ_++;
+        }
+        if (flags & SWP_SHOWWINDOW) w.visible = true;
+    }
+    static handle BeginDeferWindowPos(std::int32_t n) {
+        if (!enter("BeginDeferWindowPos") || n < 0) return 0;
+        handle h = f().newHandle();
+        f().batches_[h] = {};
+        return h;
+    }
+    static handle DeferWindowPos(handle batch, handle hwnd, handle after, std::int32_t x, std::int32_t y,
+                                 std::int32_t, std::int32_t, std::uint32_t flags) {
+        fakeWin& s = f();
+        auto it = s.batches_.find(batch);
+        if (!enter("DeferWindowPos") || it == s.batches_.end() || !live(hwnd)) {
+            // The platform frees a batch whose DeferWindowPos fails.
+            if (it != s.batches_.end()) s.batches_.erase(it);
+            return 0;
+        }
+        it->second.push_back(move{hwnd, after, x, y, flags, true});
+        return batch;
+    }
+    static std::int32_t EndDeferWindowPos(handle batch) {
+        fakeWin& s = f();
+        auto it = s.batches_.find(batch);
+        if (it == s.batches_.end()) {
+            log("EndDeferWindowPos");
+            return 0;
+        }
+        std::vector<move> pending = std::move(it->second);
+        s.batches_.erase(it);
+        if (!enter("EndDeferWindowPos")) return 0;
+        for (const move& m : pending) {
+            if (window* w = live(m.hwnd)) place(*w, m.insertAfter, m.x, m.y, 0, 0, m.flags | SWP_NOSIZE);
+            s.moves.push_back(m);
+        }
+        return 1;
+    }
+    static std::int32_t SetWindowPos(handle hwnd, handle after, std::int32_t x, std::int32_t y, std::int32_t cx,
+                                     std::int32_t cy, std::uint32_t flags) {
+        if (!enter("SetWindowPos")) return 0;
+        window* w = live(hwnd);
+        if (!w) return 0;
+        place(*w, after, x, y, cx, cy, flags);
+        f().moves.push_back(move{hwnd, after, x, y, flags, false});
+        return 1;
+    }
+    static handle CreateWindowExW(std::uint32_t ex, const char16_t* cls, const char16_t* title,
+                                  std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                                  std::int32_t height, handle parent, handle, handle, void*) {
+        if (!enter("CreateWindowExW") || !cls) return 0;
+        fakeWin& s = f();
+        if (!s.classes.count(cls)) return 0;
+        if (parent && !live(parent)) return 0;
+        handle h = s.newHandle();
+        window w;
+        w.hwnd = h;
+        w.className = cls;
+        w.title = text(title);
+        w.style = style;
+        w.exStyle = ex;
+        w.rc = rect{x, y, x + width, y + height};
+        w.parent = parent;
+        w.visible = (style & WS_VISIBLE) != 0;
+        w.topmost = (ex & WS_EX_TOPMOST) != 0;
+        w.zOrder = s.nextZ_++;
+        w.processId = s.ownProcessId;
+        s.windows[h] = std::move(w);
+        return h;
+    }
+    static std::int32_t ShowWindow(handle hwnd, std::int32_t cmd) {
+        if (!enter("ShowWindow")) return 0;
+        window* w = live(hwnd);
+        if (!w) return 0;
+        bool was = w->visible;
+        w->visible = cmd != SW_HIDE;
+        if (cmd == SW_SHOW) f().foreground = hwnd;  // showing normally activates
+        return was ? 1 : 0;
+    }
+    static std::int32_t DestroyWindow(handle hwnd) {
+        if (!enter("DestroyWindow")) return 0;
+        fakeWin& s = f();
+        if (!live(hwnd)) return 0;
+        s.releaseCaptureOf(hwnd);
+        s.send(hwnd, WM_DESTROY);
+        // Children go with their parent.
+        std::vector<handle> children;
+        for (auto& [h, w] : s.windows) {
+            if (w.parent == hwnd) children.push_back(h);
+        }
+        for (handle c : children) DestroyWindow(c);
+        if (s.focus == hwnd) s.focus = 0;
+        if (s.foreground == hwnd) s.foreground = 0;
+        s.windows.erase(hwnd);
+        return 1;
+    }
+    static void PostQuitMessage(std::int32_t code) {
+        log("PostQuitMessage");
+        f().quitPosted = true;
+        f().quitCode = code;
+    }
+    static lresult DefWindowProcW(handle, std::uint32_t, wparam, lparam) {
+        log("DefWindowProcW");
+        return 0;
+    }
+    static handle SetCapture(handle hwnd) {
+        if (!enter("SetCapture")) return 0;
+        fakeWin& s = f();
+        if (!live(hwnd)) return 0;
+        handle old = s.capture;
+        s.capture = hwnd;
+        if (old && old != hwnd) s.send(old, WM_CAPTURECHANGED, 0, static_cast<lparam>(hwnd));
+        return old;
+    }
+    static std::int32_t ReleaseCapture() {
+        if (!enter("ReleaseCapture")) return 0;
+        f().releaseCaptureOf(f().capture);
+        return 1;
+    }
+    static std::int16_t GetAsyncKeyState(std::int32_t vk) {
+        if (!enter("GetAsyncKeyState")) return 0;
+        auto it = f().keysDown.find(vk);
+        return it != f().keysDown.end() && it->second ? static_cast<std::int16_t>(0x8000) : 0;
+    }
+
+    // --- Layered windows and GDI. ---
+    static std::int32_t UpdateLayeredWindow(handle hwnd, handle, const point* dst, const size* sz, handle src,
+                                            const point* srcPt, std::uint32_t, const blendFunc* blend,
+                                            std::uint32_t flags) {
+        if (!enter("UpdateLayeredWindow")) return 0;
+        fakeWin& s = f();
+        window* w = live(hwnd);
+        if (!w || !(w->exStyle & WS_EX_LAYERED) || !sz || sz->Cx <= 0 || sz->Cy <= 0) return 0;
+        if (!blend || flags != ULW_ALPHA) return 0;
+        gdiObject* dc = s.object(src);
+        if (!dc || dc->kind != gdiKind::dc) return 0;
+        gdiObject* bmp = s.object(dc->bitmap);
+        std::int32_t sx = srcPt ? srcPt->X : 0, sy = srcPt ? srcPt->Y : 0;
+        if (!bmp || sx < 0 || sy < 0 || sx + sz->Cx > bmp->w || sy + sz->Cy > bmp->h) return 0;
+        w->presented.assign(static_cast<std::size_t>(sz->Cx) * static_cast<std::size_t>(sz->Cy), 0);
+        for (std::int32_t i = 0; i < sz->Cy; ++i) {
+            const std::uint32_t* row = &bmp->pixels[static_cast<std::size_t>(sy + i) * bmp->w + sx];
+            std::copy(row, row + sz->Cx, &w->presented[static_cast<std::size_t>(i) * sz->Cx]);
+        }
+        w->presentedW = sz->Cx;
+        w->presentedH = sz->Cy;
+        ++w->presentCount;
+        std::int32_t x = dst ? dst->X : w->rc.L, y = dst ? dst->Y : w->rc.T;
+        w->rc = rect{x, y, x + sz->Cx, y + sz->Cy};
+        return 1;
+    }
+    static handle CreateCompatibleDC(handle) {
+        if (!enter("CreateCompatibleDC")) return 0;
+        auto o = std::make_unique<gdiObject>();
+        o->kind = gdiKind::dc;
+        o->bitmap = kStockBitmap;
+        handle h = f().newHandle();
+        f().gdi[h] = std::move(o);
+        return h;
+    }
+    static handle CreateDIBSection(handle, const bitmapInfoHeader* hd, std::uint32_t usage, void** bits, handle,
+                                   std::uint32_t) {
+        if (bits) *bits = nullptr;
+        if (!enter("CreateDIBSection") || !hd || !bits) return 0;
+        if (hd->Size != sizeof(bitmapInfoHeader) || hd->Planes != 1 || hd->Bits != 32 ||
+            hd->Compression != BI_RGB || hd->Width <= 0 || hd->Height == 0 || usage != DIB_RGB_COLORS) {
+            return 0;
+        }
+        auto o = std::make_unique<gdiObject>();
+        o->kind = gdiKind::bitmap;
+        o->w = hd->Width;
+        o->h = hd->Height < 0 ? -hd->Height : hd->Height;
+        o->pixels.assign(static_cast<std::size_t>(o->w) * static_cast<std::size_t>(o->h), 0);
+        *bits = o->pixels.data();
+        handle h = f().newHandle();
+        f().gdi[h] = std::move(o);
+        return h;
+    }
+    static handle SelectObject(handle dc, handle obj) {
+        if (!enter("SelectObject")) return 0;
+        fakeWin& s = f();
+        gdiObject* d = s.object(dc);
+        if (!d || d->kind != gdiKind::dc) return 0;
+        if (obj == kStockBitmap) {
+            handle old = d->bitmap;
+            if (gdiObject* b = s.object(old)) b->selectedInto = 0;
+            d->bitmap = kStockBitmap;
+            return old;
+        }
+        gdiObject* o = s.object(obj);
+        if (!o || o->kind == gdiKind::dc) return 0;
+        if (o->kind == gdiKind::font) {
+            handle old = d->font;
+            d->font = obj;
+            return old ? old : 0xF0F;  // the stock system font
+        }
+        if (o->selectedInto && o->selectedInto != dc) return 0;  // one context at a time
+        handle old = d->bitmap;
+        if (gdiObject* b = s.object(old)) b->selectedInto = 0;
+        d->bitmap = obj;
+        o->selectedInto = dc;
+        return old;
+    }
+    static std::int32_t DeleteObject(handle obj) {
+        if (!enter("DeleteObject")) return 0;
+        fakeWin& s = f();
+        gdiObject* o = s.object(obj);
+        if (!o || o->kind == gdiKind::dc) return 0;
+        if (o->kind == gdiKind::bitmap && o->selectedInto) return 0;  // still in use
+        s.gdi.erase(obj);
+        return 1;
+    }
+    static std::int32_t DeleteDC(handle dc) {
+        if (!enter("DeleteDC")) return 0;
+        fakeWin& s = f();
+        gdiObject* d = s.object(dc);
+        if (!d || d->kind != gdiKind::dc) return 0;
+        if (gdiObject* b = s.object(d->bitmap)) b->selectedInto = 0;
+        s.gdi.erase(dc);
+        return 1;
+    }
+
+    // --- The menu window's extras. ---
+    static std::int32_t SetForegroundWindow(handle hwnd) {
+        if (!enter("SetForegroundWindow") || !live(hwnd)) return 0;
+        f().foreground = hwnd;
+        return 1;
+    }
+    static handle SetFocus(handle hwnd) {
+        if (!enter("SetFocus")) return 0;
+        if (hwnd && !live(hwnd)) return 0;
+        handle old = f().focus;
+        f().focus = hwnd;
+        return old;
+    }
+    static std::int32_t DrawTextW(handle dc, const char16_t* s, std::int32_t count, rect* r, std::uint32_t format) {
+        if (!enter("DrawTextW") || !s || !r) return 0;
+        fakeWin& fw = f();
+        gdiObject* d = fw.object(dc);
+        if (!d || d->kind != gdiKind::dc) return 0;
+        std::u16string t = count < 0 ? std::u16string(s) : std::u16string(s, static_cast<std::size_t>(count));
+        fw.texts.push_back(drawnText{dc, t, *r, format, d->font, d->textColor, d->bkMode});
+        return 1;
+    }
+    static std::int32_t SetBkMode(handle dc, std::int32_t mode) {
+        if (!enter("SetBkMode")) return 0;
+        gdiObject* d = f().object(dc);
+        if (!d || d->kind != gdiKind::dc) return 0;
+        std::int32_t old = d->bkMode;
+        d->bkMode = mode;
+        return old;
+    }
+    static std::uint32_t SetTextColor(handle dc, std::uint32_t color) {
+        if (!enter("SetTextColor")) return 0xFFFFFFFF;
+        gdiObject* d = f().object(dc);
+        if (!d || d->kind != gdiKind::dc) return 0xFFFFFFFF;
+        std::uint32_t old = d->textColor;
+        d->textColor = color;
+        return old;
+    }
+    static std::int32_t GdiFlush() { return enter("GdiFlush") ? 1 : 0; }
+
+    static std::int64_t monotonicNs() { return f().clockNs; }
+    static std::int64_t wallClockNs() { return f().wallClockNs; }
+    static void sleepMs(std::uint32_t ms) {
+        log("sleepMs");
+        f().sleeps.push_back(ms);
+        f().clockNs += static_cast<std::int64_t>(ms) * 1'000'000;
+    }
+};
+
+namespace {
+const win32 fakeTable = {
+    .FindWindowW = api::FindWindowW,
+    .FindWindowExW = api::FindWindowExW,
+    .GetWindowThreadProcessId = api::GetWindowThreadProcessId,
+    .ClientToScreen = api::ClientToScreen,
+    .SendMessageTimeoutW = api::SendMessageTimeoutW,
+    .PostMessageW = api::PostMessageW,
+    .GetWindowLongPtrW = api::GetWindowLongPtrW,
+    .SetWindowLongPtrW = api::SetWindowLongPtrW,
+    .OpenProcess = api::OpenProcess,
+    .VirtualAllocEx = api::VirtualAllocEx,
+    .VirtualFreeEx = api::VirtualFreeEx,
+    .ReadProcessMemory = api::ReadProcessMemory,
+    .CloseHandle = api::CloseHandle,
+    .RegisterClassExW = api::RegisterClassExW,
+    .LoadCursorW = api::LoadCursorW,
+    .GetMessageW = api::GetMessageW,
+    .TranslateMessage = api::TranslateMessage,
+    .DispatchMessageW = api::DispatchMessageW,
+    .SetTimer = api::SetTimer,
+    .SetProcessDPIAware = api::SetProcessDPIAware,
+    .GetDpiForSystem = api::GetDpiForSystem,
+    .GetModuleHandleW = api::GetModuleHandleW,
+    .CreateFontW = api::CreateFontW,
+    .SystemParametersInfoW = api::SystemParametersInfoW,
+    .GetCursorPos = api::GetCursorPos,
+    .BeginDeferWindowPos = api::BeginDeferWindowPos,
+    .DeferWindowPos = api::DeferWindowPos,
+    .EndDeferWindowPos = api::EndDeferWindowPos,
+    .SetWindowPos = api::SetWindowPos,
+    .CreateWindowExW = api::CreateWindowExW,
+    .ShowWindow = api::ShowWindow,
+    .DestroyWindow = api::DestroyWindow,
+    .PostQuitMessage = api::PostQuitMessage,
+    .DefWindowProcW = api::DefWindowProcW,
+    .SetCapture = api::SetCapture,
+    .ReleaseCapture = api::ReleaseCapture,
+    .GetAsyncKeyState = api::GetAsyncKeyState,
+    .UpdateLayeredWindow = api::UpdateLayeredWindow,
+    .CreateCompatibleDC = api::CreateCompatibleDC,
+    .CreateDIBSection = api::CreateDIBSection,
+    .SelectObject = api::SelectObject,
+    .DeleteObject = api::DeleteObject,
+    .DeleteDC = api::DeleteDC,
+    .SetForegroundWindow = api::SetForegroundWindow,
+    .SetFocus = api::SetFocus,
+    .DrawTextW = api::DrawTextW,
+    .SetBkMode = api::SetBkMode,
+    .SetTextColor = api::SetTextColor,
+    .GdiFlush = api::GdiFlush,
+    .monotonicNs = api::monotonicNs,
+    .wallClockNs = api::wallClockNs,
+    .sleepMs = api::sleepMs,
+};
+}  // namespace
+
+fakeWin::fakeWin() : previous_(win) {
+    installed = this;
+    win = &fakeTable;
+}
+
+fakeWin::~fakeWin() {
+    if (installed == this) installed = nullptr;
+    win = previous_;
+}
+
+fakeWin& fakeWin::current() { return *installed; }
+
+void fakeWin::failCall(const std::string& name, int skip, int times) {
+    failures_[name].push_back(failure{skip, times, false});
+}
+
+void fakeWin::failAlways(const std::string& name) { failures_[name].push_back(failure{0, 1, true}); }
+
+void fakeWin::clearFailures() { failures_.clear(); }
+
+bool fakeWin::fails(const char* name) {
+    auto it = failures_.find(name);
+    if (it == failures_.end() || it->second.empty()) return false;
+    failure& rule = it->second.front();
+    if (rule.always) return true;
+    if (rule.skip > 0) {
+        --rule.skip;
+        return false;
+    }
+    if (--rule.times <= 0) it->second.erase(it->second.begin());
+    return true;
+}
+
+handle fakeWin::newHandle() {
+    nextHandle_ += 4;
+    return nextHandle_;
+}
+
+void fakeWin::releaseCaptureOf(handle hwnd) {
+    if (!hwnd || capture != hwnd) return;
+    capture = 0;
+    send(hwnd, WM_CAPTURECHANGED, 0, 0);
+}
+
+std::int64_t fakeWin::liveGdiObjects() const { return static_cast<std::int64_t>(gdi.size()); }
+
+std::int64_t fakeWin::count(const std::string& name) const {
+    auto it = callCounts.find(name);
+    return it == callCounts.end() ? 0 : it->second;
+}
+
+window* fakeWin::find(handle hwnd) {
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? nullptr : &it->second;
+}
+
+std::vector<handle> fakeWin::windowsOfClass(const std::u16string& className) const {
+    std::vector<handle> found;
+    for (const auto& [h, w] : windows) {
+        if (w.className == className) found.push_back(h);
+    }
+    return found;
+}
+
+gdiObject* fakeWin::object(handle h) {
+    auto it = gdi.find(h);
+    return it == gdi.end() ? nullptr : it->second.get();
+}
+
+lresult fakeWin::send(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam) {
+    window* w = find(hwnd);
+    if (!w) return 0;
+    auto c = classes.find(w->className);
+    if (c == classes.end() || !c->second.proc) return 0;
+    return c->second.proc(hwnd, message, wParam, lParam);
+}
+
+void fakeWin::runPending() {
+    while (!queue.empty()) {
+        msg m = queue.front();
+        queue.pop_front();
+        api::DispatchMessageW(&m);
+    }
+}
+
+}  // namespace zibber::fake

@@ -1,0 +1,179 @@
+// The in-memory stand-in of the platform.
+//
+// It binds the seam's table to a small model of Win32: windows and classes, a
+// message queue with the thread timer and the quit message, the mouse capture,
+// focus and foreground, deferred window moves, GDI memory contexts and DIB
+// sections with real pixel memory, layered-window presentation, a clock the
+// test sets, the cursor and key state. Any call can be told to fail. It takes
+// no shortcut the real platform would not take: a bitmap still selected into a
+// context cannot be deleted, a window of an unregistered class is not created,
+// a failed DeferWindowPos abandons its batch.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32_api.h"
+
+namespace zibber::fake {
+
+struct windowClass {
+    std::u16string name;
+    std::uint32_t style = 0;
+    wndProcFn proc = nullptr;
+    handle cursor = 0;
+    handle instance = 0;
+};
+
+struct window {
+    handle hwnd = 0;
+    std::u16string className;
+    std::u16string title;
+    std::uint32_t style = 0;
+    std::uint32_t exStyle = 0;
+    rect rc{};  // screen rectangle
+    handle parent = 0;
+    bool visible = false;
+    bool topmost = false;
+    std::int64_t zOrder = 0;   // larger is nearer the top of its band
+    std::uint32_t processId = 0;
+    // The content last handed to UpdateLayeredWindow.
+    std::vector<std::uint32_t> presented;
+    std::int32_t presentedW = 0;
+    std::int32_t presentedH = 0;
+    std::int64_t presentCount = 0;
+};
+
+enum class gdiKind { dc, bitmap, font };
+
+struct gdiObject {
+    gdiKind kind = gdiKind::dc;
+    // Bitmaps: the pixel memory, rows top-down.
+    std::int32_t w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    handle selectedInto = 0;  // the context a bitmap is selected into
+    // Contexts: what is selected into them.
+    handle bitmap = 0;
+    handle font = 0;
+    std::int32_t bkMode = 2;
+    std::uint32_t textColor = 0;
+    // Fonts: what they were made with.
+    std::u16string face;
+    std::int32_t height = 0;
+    std::int32_t weight = 0;
+};
+
+struct timer {
+    handle hwnd = 0;
+    std::uintptr_t id = 0;
+    std::uint32_t periodMs = 0;
+    wndProcFn proc = nullptr;
+    std::int64_t dueNs = 0;
+};
+
+// One window move as the window manager received it.
+struct move {
+    handle hwnd = 0;
+    handle insertAfter = 0;
+    std::int32_t x = 0, y = 0;
+    std::uint32_t flags = 0;
+    bool batched = false;  // through a deferred batch, not SetWindowPos
+};
+
+// One text drawn with DrawTextW.
+struct drawnText {
+    handle dc = 0;
+    std::u16string text;
+    rect r{};
+    std::uint32_t format = 0;
+    handle font = 0;
+    std::uint32_t color = 0;
+    std::int32_t bkMode = 0;
+};
+
+class fakeWin {
+public:
+    // Installs this stand-in as the seam's binding; the destructor restores
+    // the previous binding.
+    fakeWin();
+    ~fakeWin();
+    fakeWin(const fakeWin&) = delete;
+    fakeWin& operator=(const fakeWin&) = delete;
+
+    static fakeWin& current();
+
+    // --- What the test sets. ---
+    std::int64_t clockNs = 1'000'000'000;
+    std::int64_t wallClockNs = 1'700'000'000'000'000'000;
+    point cursor{0, 0};
+    std::uint32_t dpi = 96;
+    rect workArea{0, 0, 1920, 1040};
+    std::map<std::int32_t, bool> keysDown;
+    std::uint32_t ownProcessId = 1;
+    // GetMessageW answers -1 once this many messages have been taken, so a
+    // loop with nothing left to do still ends in a test.
+    std::int64_t messageBudget = 1'000'000;
+    bool logCalls = true;
+
+    // The next `times` calls of `name` fail, after `skip` more succeed.
+    void failCall(const std::string& name, int skip = 0, int times = 1);
+    // Every later call of `name` fails (until clearFailures).
+    void failAlways(const std::string& name);
+    void clearFailures();
+
+    // --- What the test reads. ---
+    std::map<handle, window> windows;
+    std::map<std::u16string, windowClass> classes;
+    std::map<handle, std::unique_ptr<gdiObject>> gdi;
+    std::deque<msg> queue;
+    std::vector<timer> timers;
+    std::vector<move> moves;
+    std::vector<drawnText> texts;
+    std::vector<std::string> calls;  // names in call order, while logCalls
+    std::map<std::string, std::int64_t> callCounts;
+    std::vector<std::uint32_t> sleeps;
+    handle capture = 0;
+    handle focus = 0;
+    handle foreground = 0;
+    bool quitPosted = false;
+    std::int32_t quitCode = 0;
+
+    std::int64_t liveGdiObjects() const;
+    std::int64_t count(const std::string& name) const;
+    window* find(handle hwnd);
+    // Live windows of a class, in creation order.
+    std::vector<handle> windowsOfClass(const std::u16string& className) const;
+    // A bitmap's pixel memory; null when hwnd is no live bitmap.
+    gdiObject* object(handle h);
+
+    // --- Driving it. ---
+    // Calls the window's procedure now, as SendMessage does.
+    lresult send(handle hwnd, std::uint32_t message, wparam wParam = 0, lparam lParam = 0);
+    // Dispatches queued messages (not timers) until the queue is empty.
+    void runPending();
+
+    // --- The table's implementation (called through `win`). ---
+    bool fails(const char* name);
+    handle newHandle();
+    void releaseCaptureOf(handle hwnd);
+
+private:
+    struct failure {
+        int skip = 0;
+        int times = 1;
+        bool always = false;
+    };
+    std::map<std::string, std::vector<failure>> failures_;
+    std::map<handle, std::vector<move>> batches_;
+    std::uintptr_t nextHandle_ = 0x1000;
+    std::int64_t nextZ_ = 1;
+    const win32* previous_ = nullptr;
+
+    friend struct api;
+};
+
+}  // namespace zibber::fake
