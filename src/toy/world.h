@@ -12,13 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/colour.h"
 #include "core/mat3.h"
 #include "core/random_source.h"
 #include "platform/win32_api.h"
 
 namespace zibber {
-
-using colour = std::array<double, 3>;  // red, green, blue on 0..1
 
 struct ball {
     handle hwnd = 0;
@@ -61,18 +60,6 @@ struct ball {
 using ballRef = std::shared_ptr<ball>;
 
 struct menuWin;
-
-// The palette new and recoloured balls take their colours from.
-inline constexpr std::array<colour, 8> ballPalette = {{
-    {0.93, 0.26, 0.28},
-    {0.98, 0.62, 0.15},
-    {0.96, 0.82, 0.18},
-    {0.25, 0.78, 0.42},
-    {0.20, 0.62, 0.95},
-    {0.60, 0.38, 0.92},
-    {0.96, 0.38, 0.70},
-    {0.15, 0.80, 0.80},
-}};
 
 // Window side for a disc of radius r: even, with a border of about
 // 6 * dpiScale pixels around the disc.
