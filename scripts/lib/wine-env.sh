@@ -33,8 +33,10 @@ zb_wine_up() {
   mkdir -p "$WINEPREFIX"
   # One persistent server, so that programs' output never hangs on it.
   wineserver -p >/dev/null 2>&1 && zb_started_server=1
+  # Start the prefix's services now, with their output going nowhere: a
+  # service started by a test program would keep that test's output pipe open.
+  wineboot >/dev/null 2>&1 </dev/null || true
   if [ ! -f "$WINEPREFIX/.zibber-ready" ]; then
-    wineboot -i >/dev/null 2>&1 || true
     # Xvfb has no window manager; without this Wine waits for one.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     touch "$WINEPREFIX/.zibber-ready"

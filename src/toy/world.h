@@ -15,6 +15,7 @@
 #include "core/colour.h"
 #include "core/mat3.h"
 #include "core/random_source.h"
+#include "icons/desktop.h"
 #include "platform/win32_api.h"
 
 namespace zibber {
@@ -104,6 +105,7 @@ struct world {
 
     randomSource random;
 
+    desktop desk;
     std::shared_ptr<menuWin> activeMenu;
 };
 
