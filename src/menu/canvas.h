@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/rounding.h"
+
 namespace zibber {
 
 // A drawing colour: red, green, blue on 0..255, unclamped until packed.
@@ -49,6 +51,18 @@ inline constexpr rgb colStatusTop{8, 10, 40};
 inline constexpr rgb colStatusBottom{26, 28, 88};
 
 namespace detail {
+// Whole-pixel positions from the four rounding rules, pinned to +-1e15 so that
+// a wild coordinate can neither overflow the conversion nor the arithmetic on
+// it; every real bitmap lies far inside that range. NaN pins to the low end.
+inline constexpr double pixelLimit = 1e15;
+inline double pinned(double v) {
+    if (!(v >= -pixelLimit)) return -pixelLimit;
+    return v > pixelLimit ? pixelLimit : v;
+}
+inline std::int64_t pixelRound(double v) { return roundHalfAwayInt(pinned(v)); }
+inline std::int64_t pixelFloor(double v) { return floorInt(pinned(v)); }
+inline std::int64_t pixelCeil(double v) { return ceilInt(pinned(v)); }
+
 // One channel on 0..255 to a byte: clamped on the 0..1 scale, then rounded by
 // adding one half and truncating. NaN counts as 0.
 inline std::uint32_t channelByte(double v) {
@@ -120,5 +134,30 @@ struct canvas {
     // A vertical gradient face under a raised bevel.
     void bevelButton(double x, double y, double w, double h, double t, const rgb& top, const rgb& bottom);
 };
+
+namespace detail {
+// The part of the columns (or rows) [begin, end) that can change at all: on
+// the canvas and inside the clip. Loops run over this alone, which skips
+// exactly the pixels `blend` would skip.
+struct pixelRange {
+    std::int64_t begin, end;
+};
+inline pixelRange visibleColumns(const canvas& cv, std::int64_t begin, std::int64_t end) {
+    std::int64_t lo = 0, hi = cv.w;
+    if (cv.clip) {
+        lo = cv.cx0 > lo ? cv.cx0 : lo;
+        hi = cv.cx1 < hi ? cv.cx1 : hi;
+    }
+    return {begin > lo ? begin : lo, end < hi ? end : hi};
+}
+inline pixelRange visibleRows(const canvas& cv, std::int64_t begin, std::int64_t end) {
+    std::int64_t lo = 0, hi = cv.h;
+    if (cv.clip) {
+        lo = cv.cy0 > lo ? cv.cy0 : lo;
+        hi = cv.cy1 < hi ? cv.cy1 : hi;
+    }
+    return {begin > lo ? begin : lo, end < hi ? end : hi};
+}
+}  // namespace detail
 
 }  // namespace zibber
