@@ -74,6 +74,7 @@ int run(std::span<const std::string> argv) {
     const menuLayout m = layoutMenu(dpiScale);
     const std::int64_t w = ceilInt(2 * m.g.pad + m.g.pw);
     const std::int64_t h = ceilInt(2 * m.g.pad + m.g.ph);
+    if (w < 1 || h < 1) throw usageError{"--dpi-scale: " + *a.get("--dpi-scale") + " leaves no menu to paint"};
     const masks mk = buildMasks(w, h, m.g.pad, m.g.pw, m.g.ph, m.g.rad, m.g.s);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h));
     canvas cv{pixels, w, h};

@@ -7,6 +7,7 @@ expect2 menu --out "$menuOut/m.png" --dpi-scale -1
 expect2 menu --out "$menuOut/m.png" --dpi-scale 9
 expect2 menu --out "$menuOut/m.png" --dpi-scale nan
 expect2 menu --out "$menuOut/m.png" --dpi-scale big
+expect2 menu --out "$menuOut/m.png" --dpi-scale 0.001
 expect2 menu --out "$menuOut/m.png" --hover 1.5
 expect2 menu --out "$menuOut/m.png" --gravity 0
 expect2 menu --out "$menuOut/m.png" --gravity 0,1,0
