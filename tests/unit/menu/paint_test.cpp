@@ -301,9 +301,9 @@ TEST_CASE("the dither's thresholds run by rows of the 4 by 4 matrix") {
     }
 }
 
-TEST_CASE("the worked example at 96 DPI: glyphs, switches, arrows, title and status bar where they belong") {
+TEST_CASE("at 96 DPI the glyphs, switches, arrows, title and status bar sit exactly where they belong") {
     // Each cell painted by the menu matches the same drawing made here from
-    // the example's numbers, pixel for pixel over the cell's rectangle.
+    // the known positions and sizes, pixel for pixel over the cell's rectangle.
     menuState st = standardState();
     st.gx = 0;
     st.gy = -1;  // the down button idle
