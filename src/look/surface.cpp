@@ -126,7 +126,8 @@ void ball::freeSurface() {
 void ball::setRadius(double requested) {
     if (!theWorld) return;
     const double scale = theWorld->dpiScale;
-    const double clamped = std::min(std::max(requested, 18 * scale), 230 * scale);
+    // In this order a request that is not a number becomes the smallest radius.
+    const double clamped = std::min(230 * scale, std::max(18 * scale, requested));
 
     const double cx = x + static_cast<double>(size) / 2;
     const double cy = y + static_cast<double>(size) / 2;
