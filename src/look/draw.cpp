@@ -30,7 +30,7 @@ void drawPixels(ball& b, std::int64_t blockSize) {
     const float* shade = b.shade.data();
     const float* spec = b.spec.data();
     std::uint32_t* out = b.px.data();
-    const mat3& m = b.rot;
+    const mat3 m = b.rot;
     const colour col = b.col;
     const colour col2 = b.col2;
     const std::int64_t style = b.style;
