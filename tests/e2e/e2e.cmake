@@ -25,3 +25,6 @@ foreach(scenario connection connection-300 hung absent)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/desktop-scenarios.sh ${scenario} ${PROJECT_BINARY_DIR})
   set_tests_properties(desktop-${scenario} PROPERTIES TIMEOUT 240 RESOURCE_LOCK wine-display)
 endforeach()
+
+add_test(NAME zibber-exe-resources
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/exe-resources.sh $<TARGET_FILE:zibber> ${PROJECT_SOURCE_DIR}/res/zibber.ico)
