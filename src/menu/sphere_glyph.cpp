@@ -46,8 +46,9 @@ colour facetColour(std::int64_t fu, std::int64_t fv, double refl, const colour& 
         for (int k = 0; k < 3; ++k) c[k] = (1 - m) * c[k] + (base[k] * 0.45 + 0.55) * env[k] * m;
     }
 
-    const double spec = std::pow(std::max(0.0, halfVector[0] * nx + halfVector[1] * ny + halfVector[2] * nz), 24) * 0.8;
-    for (int k = 0; k < 3; ++k) c[k] += spec;
+    const double towardHalf = halfVector[0] * nx + halfVector[1] * ny + halfVector[2] * nz;
+    const double highlight = std::pow(std::max(0.0, towardHalf), 24) * 0.8;
+    for (int k = 0; k < 3; ++k) c[k] += highlight;
     return c;
 }
 

@@ -156,7 +156,9 @@ TEST_CASE("pattern styles give these exact colours at sample points") {
     // Worked out independently from the style formulas, in the documented
     // order of operations; they pin every rounding of the continuous styles.
     // Squares and cubes are products, not calls to pow: the lit rain points
-    // below are ones where pow(f, 3) and f*f*f differ in the last bit.
+    // below are ones where pow(f, 3) and f*f*f differ in the last bit. The
+    // trigonometric functions of the Linux and Windows C libraries can differ
+    // in the last bit; these points are ones where both agree.
     const vec3 a = {0.36, -0.48, 0.8};
     const vec3 b = {-0.64, 0.6, -0.48};
     const vec3 c = {0.0, 0.28, -0.96};
@@ -209,7 +211,6 @@ TEST_CASE("pattern styles give these exact colours at sample points") {
              row{32, {-0.903, -0.352, 0.245}, {0x1.cccfbffdf57a3p-1, 0x1.f19b4265407b2p-1, 0x1.b668fb3169fe2p-1}},
              row{32, {-0.331, 0.274, -0.903}, {0x1.b1d5d35f7d8b2p-1, 0x1.e26ead4c1d04bp-1, 0x1.9ece4c26c10cep-1}},
              row{32, {-0.563, 0.507, 0.653}, {0x1.7e77245d4effep-3, 0x1.242f278385827p-1, 0x1.db750c9e71eccp-3}},
-             row{32, {0.809, -0.516, -0.283}, {0x1.41b58c56a1676p-1, 0x1.a35c855721309p-1, 0x1.3cb20dff006dap-1}},
          }) {
         CAPTURE(r.style);
         CAPTURE(r.p[0]);

@@ -204,7 +204,8 @@ TEST_CASE("frames draw the dark strips last, and bevels use the fixed colours") 
 TEST_CASE("dotted frames: dashes and gaps of Round(dot) pixels, at least one") {
     struct row {
         double w, h, dot;
-        std::set<std::int64_t> top, bottom, left, right;  // columns of rows y0 and y1 - 1, rows of columns x0 and x1 - 1
+        // The changed columns of rows y0 and y1 - 1, the changed rows of columns x0 and x1 - 1.
+        std::set<std::int64_t> top, bottom, left, right;
     };
     for (row c : {row{6, 5, 0.3, {1, 3, 5, 6}, {1, 3, 5, 6}, {1, 3, 5}, {1, 3, 5}},
                   // The last dashes run one pixel past the right and bottom edges.

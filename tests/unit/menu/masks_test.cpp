@@ -94,7 +94,7 @@ TEST_CASE("finalize premultiplies under the mask's alpha, whatever alpha the pix
     mk.h = 1;
     mk.alpha = {158, 0, 255, 255, 1};
     mk.cov.assign(5, 0);
-    std::vector<std::uint32_t> px = {0xFF808080, 0xFFFFFFFF, 0x00123456, 0x7FFFFFFF, 0xFFFF8001};
+    std::vector<std::uint32_t> px = {0xFF808080, 0xFFFFFFFF, 0x00123456, 0x7FFFFFFF, 0xFF80C001};
     finalize(px, mk);
     CHECK(px == std::vector<std::uint32_t>{0x9E4F4F4F, 0x00000000, 0xFF123456, 0xFFFFFFFF, 0x01010100});
 
