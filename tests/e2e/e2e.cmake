@@ -11,6 +11,9 @@ add_test(NAME binding-smoke
 add_test(NAME zibber-exe-is-standalone
   COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/check-standalone.sh $<TARGET_FILE:zibber>)
 
+add_test(NAME zibber-exe-resources
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/exe-resources.sh $<TARGET_FILE:zibber> ${PROJECT_SOURCE_DIR}/res/zibber.ico)
+
 # The desktop icons: a fixture that plays the desktop shell (Wine has none),
 # a driver that runs the toy's desktop connection on its own, and the
 # scenarios that run them (and the toy) together.

@@ -1,0 +1,26 @@
+// The 38 pattern styles of a ball: the colour of its surface, before
+// lighting, at a point given in the ball's own coordinates, so the pattern
+// turns with the ball.
+#pragma once
+
+#include <cstdint>
+
+#include "core/colour.h"
+
+namespace zibber {
+
+// Colours some styles share with their own: a soft white and an ink black.
+inline constexpr colour patWhite = {0.97, 0.97, 0.97};
+inline constexpr colour patInk = {0.05, 0.05, 0.07};
+
+// The number of styles; a ball's style lies in [0, patternCount).
+inline constexpr std::int64_t patternCount = 38;
+
+// The colour of style `style` at the point (x, y, z) of the unit sphere (x
+// right, y down, z toward the viewer when the ball is unrotated), for a ball
+// of colours col and col2. Style 0 (plain) and any number outside 1..37 give
+// col. Some results exceed 1 (glowing styles); the caller clamps after
+// lighting. Pure: no heap, no state; called once per visible pixel.
+colour patternColor(std::int64_t style, double x, double y, double z, const colour& col, const colour& col2);
+
+}  // namespace zibber
