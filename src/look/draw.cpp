@@ -16,18 +16,21 @@ inline double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
 
 inline std::uint32_t channelByte(double v) { return static_cast<std::uint32_t>(truncInt(255 * v)); }
 
+// Steps between the dither's levels per unit of a channel, at least 1.
+constexpr double levels = std::max(1.0, static_cast<double>(ditherLevels - 1));
+
 // One variant per combination of the retro look and the plain style, so that
 // the per-pixel loop carries neither test: plain balls never rotate a normal
 // nor call the pattern, and without the dither no threshold is looked up.
 template <bool dithered, bool plain>
-void drawPixels(ball& b, std::int64_t blockSize, double levels) {
+void drawPixels(ball& b, std::int64_t blockSize) {
     const std::int64_t n = b.size;
     const float* alpha = b.alphaA.data();
     const float* normals = b.nrm.data();
     const float* shade = b.shade.data();
     const float* spec = b.spec.data();
     std::uint32_t* out = b.px.data();
-    const mat3& m = b.rot;
+    const mat3 m = b.rot;
     const colour col = b.col;
     const colour col2 = b.col2;
     const std::int64_t style = b.style;
@@ -81,9 +84,11 @@ void drawPixels(ball& b, std::int64_t blockSize, double levels) {
             double green = clamp01(c[1] * s + h);
             double blue = clamp01(c[2] * s + h);
             if constexpr (dithered) {
-                red = floorDown(red * levels + t) / levels;
-                green = floorDown(green * levels + t) / levels;
-                blue = floorDown(blue * levels + t) / levels;
+                // The channels lie in [0, 1] and t above 0: the values are
+                // never negative, so truncation is their floor (and cheaper).
+                red = static_cast<double>(truncInt(red * levels + t)) / levels;
+                green = static_cast<double>(truncInt(green * levels + t)) / levels;
+                blue = static_cast<double>(truncInt(blue * levels + t)) / levels;
             }
             out[k] = channelByte(a) << 24 | channelByte(red * a) << 16 | channelByte(green * a) << 8 |
                      channelByte(blue * a);
@@ -104,13 +109,12 @@ void ball::draw() {
     }
 
     const std::int64_t blockSize = 2 * truncInt(std::max(1.0, roundHalfAway(theWorld->dpiScale)));
-    const double levels = std::max(1.0, static_cast<double>(ditherLevels - 1));
     const bool plain = style == 0;
     if (theWorld->ditherOn) {
-        plain ? drawPixels<true, true>(*this, blockSize, levels) : drawPixels<true, false>(*this, blockSize, levels);
+        plain ? drawPixels<true, true>(*this, blockSize) : drawPixels<true, false>(*this, blockSize);
     } else {
-        plain ? drawPixels<false, true>(*this, blockSize, levels)
-              : drawPixels<false, false>(*this, blockSize, levels);
+        plain ? drawPixels<false, true>(*this, blockSize)
+              : drawPixels<false, false>(*this, blockSize);
     }
     drawnRot = rot;
 }

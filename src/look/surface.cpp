@@ -48,6 +48,28 @@ void presentLayered(handle hwnd, handle source, std::int64_t w, std::int64_t h, 
                              ULW_ALPHA);
 }
 
+surfaceLight lightAt(double nx, double ny, double nz) {
+    const double o = 1 - nz;
+
+    const double lambda = std::max(0.0, nx * lightDir[0] + ny * lightDir[1] + nz * lightDir[2]);
+    const double diffuse = std::pow((lambda + 0.22) / 1.22, 1.35);
+    // The rim darkens more toward the lower right than toward the upper left.
+    const double w = std::clamp(0.85 * ny + 0.55 * nx + 0.2, 0.0, 1.0);
+    const double darken = 1 - (0.45 * w + 0.55) * (0.38 * (o * o));
+
+    const double t = std::max(0.0, nx * halfDir[0] + ny * halfDir[1] + nz * halfDir[2]);
+    // A faint counter-glint toward the lower right; not a unit vector.
+    const double u = std::max(0.0, 0.24453287562147788 * nx + 0.298873514648473 * ny + 0.35 * nz);
+    // Powers of 0 are 0: the calls are skipped where the base is.
+    const double sharp = t > 0 ? 0.95 * std::pow(t, 70) : 0.0;
+    const double sheen = t > 0 ? 0.1 * std::pow(t, 9) : 0.0;
+    const double glint = u > 0 ? 0.18 * std::pow(u, 90) : 0.0;
+    const double bounce = 0.5 * (o * o * o) * std::max(0.0, 0.78 * ny + 0.6 * nx);
+    const double floorLight = o > 0 ? 0.14 * std::pow(o, 1.4) * std::max(0.0, ny) : 0.0;
+
+    return {(0.98 * diffuse + 0.2) * darken, sharp + sheen + glint + bounce + floorLight};
+}
+
 void ball::initSurface() {
     const std::int64_t n = size;
     const dibSection dib = newDIB(n, n);
@@ -77,29 +99,14 @@ void ball::initSurface() {
             const double nx = dx / r;
             const double ny = dy / r;
             const double nz = std::sqrt(std::max(0.0, 1 - m * m));
-            const double o = 1 - nz;  // 0 at the centre, 1 at the rim
-
-            const double lambda = std::max(0.0, nx * lightDir[0] + ny * lightDir[1] + nz * lightDir[2]);
-            const double diffuse = std::pow((lambda + 0.22) / 1.22, 1.35);
-            // The rim darkens more toward the lower right than the upper left.
-            const double w = std::clamp(0.85 * ny + 0.55 * nx + 0.2, 0.0, 1.0);
-            const double darken = 1 - (0.45 * w + 0.55) * (0.38 * (o * o));
-
-            const double t = std::max(0.0, nx * halfDir[0] + ny * halfDir[1] + nz * halfDir[2]);
-            // A faint counter-glint toward the lower right; not a unit vector.
-            const double u = std::max(0.0, 0.24453287562147788 * nx + 0.298873514648473 * ny + 0.35 * nz);
-            const double sharp = t > 0 ? 0.95 * std::pow(t, 70) : 0.0;
-            const double sheen = t > 0 ? 0.1 * std::pow(t, 9) : 0.0;
-            const double glint = u > 0 ? 0.18 * std::pow(u, 90) : 0.0;
-            const double bounce = 0.5 * (o * o * o) * std::max(0.0, 0.78 * ny + 0.6 * nx);
-            const double floorLight = o > 0 ? 0.14 * std::pow(o, 1.4) * std::max(0.0, ny) : 0.0;
+            const surfaceLight light = lightAt(nx, ny, nz);
 
             const auto k = static_cast<std::size_t>(i * n + j);
             nrm[3 * k] = static_cast<float>(nx);
             nrm[3 * k + 1] = static_cast<float>(ny);
             nrm[3 * k + 2] = static_cast<float>(nz);
-            shade[k] = static_cast<float>((0.98 * diffuse + 0.2) * darken);
-            spec[k] = static_cast<float>(sharp + sheen + glint + bounce + floorLight);
+            shade[k] = static_cast<float>(light.shade);
+            spec[k] = static_cast<float>(light.spec);
             alphaA[k] = static_cast<float>(c);
         }
     }
@@ -119,7 +126,8 @@ void ball::freeSurface() {
 void ball::setRadius(double requested) {
     if (!theWorld) return;
     const double scale = theWorld->dpiScale;
-    const double clamped = std::min(std::max(requested, 18 * scale), 230 * scale);
+    // In this order a request that is not a number becomes the smallest radius.
+    const double clamped = std::min(230 * scale, std::max(18 * scale, requested));
 
     const double cx = x + static_cast<double>(size) / 2;
     const double cy = y + static_cast<double>(size) / 2;

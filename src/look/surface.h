@@ -23,6 +23,16 @@ inline constexpr std::array<double, 3> lightDir = {-0.45112923640537694, -0.5513
 inline constexpr std::array<double, 3> halfDir = {-0.24453287562147788, -0.298873514648473,
                                                   0.9224306450795962};
 
+// The light on a point of a ball whose surface normal is (nx, ny, nz), in
+// screen orientation: `shade` multiplies the colour (diffuse and ambient, rim
+// darkening), `spec` is added to it (highlights and rim light). The rim
+// darkening and lights use o = 1 - nz, 0 at the disc's centre, 1 at its rim.
+struct surfaceLight {
+    double shade;
+    double spec;
+};
+surfaceLight lightAt(double nx, double ny, double nz);
+
 // A memory device context with a 32-bit top-down DIB section selected into
 // it. `px` is the section's own memory; it lives as long as `bmp`.
 struct dibSection {

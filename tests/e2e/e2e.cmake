@@ -11,6 +11,9 @@ add_test(NAME binding-smoke
 add_test(NAME zibber-exe-is-standalone
   COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/check-standalone.sh $<TARGET_FILE:zibber>)
 
+add_test(NAME zibber-exe-resources
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/exe-resources.sh $<TARGET_FILE:zibber> ${PROJECT_SOURCE_DIR}/res/zibber.ico)
+
 # The probe: lists the toy's top-level windows as JSON, sends messages to them.
 add_executable(zibber-probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_compile_definitions(zibber-probe PRIVATE _WIN32_WINNT=0x0A00)

@@ -368,7 +368,8 @@ struct api {
         if (!bmp || sx < 0 || sy < 0 || sx + sz->Cx > bmp->w || sy + sz->Cy > bmp->h) return 0;
         w->presented.assign(static_cast<std::size_t>(sz->Cx) * static_cast<std::size_t>(sz->Cy), 0);
         for (std::int32_t i = 0; i < sz->Cy; ++i) {
-            const std::uint32_t* row = &bmp->pixels[static_cast<std::size_t>(sy + i) * bmp->w + sx];
+            const std::int32_t line = bmp->bottomUp ? bmp->h - 1 - (sy + i) : sy + i;
+            const std::uint32_t* row = &bmp->pixels[static_cast<std::size_t>(line) * bmp->w + sx];
             std::copy(row, row + sz->Cx, &w->presented[static_cast<std::size_t>(i) * sz->Cx]);
         }
         w->presentedW = sz->Cx;
@@ -399,6 +400,7 @@ struct api {
         o->kind = gdiKind::bitmap;
         o->w = hd->Width;
         o->h = hd->Height < 0 ? -hd->Height : hd->Height;
+        o->bottomUp = hd->Height > 0;
         o->pixels.assign(static_cast<std::size_t>(o->w) * static_cast<std::size_t>(o->h), 0);
         *bits = o->pixels.data();
         handle h = f().newHandle();

@@ -55,6 +55,7 @@ struct gdiObject {
     // Bitmaps: the pixel memory, rows top-down.
     std::int32_t w = 0, h = 0;
     std::vector<std::uint32_t> pixels;
+    bool bottomUp = false;  // a positive header height: the last row comes first in memory
     handle selectedInto = 0;  // the context a bitmap is selected into
     // Contexts: what is selected into them.
     handle bitmap = 0;

@@ -9,3 +9,8 @@ target_link_libraries(zibber-lab PRIVATE fakewin zibber_core PNG::PNG nlohmann_j
 
 # The tool's own checks: bad arguments are refused cleanly.
 add_test(NAME zibber-lab-cli COMMAND ${CMAKE_CURRENT_LIST_DIR}/../../tests/tools/lab-cli.sh $<TARGET_FILE:zibber-lab>)
+
+# The committed application icon is what the tool makes today.
+add_test(NAME icon-up-to-date
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/../../tests/tools/icon-up-to-date.sh $<TARGET_FILE:zibber-lab>
+          ${PROJECT_SOURCE_DIR}/res/zibber.ico)

@@ -1,0 +1,206 @@
+#include <doctest/doctest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+#include "look/noise.h"
+
+using namespace zibber;
+
+// The noise uses only integer arithmetic, floor, multiply, add, divide and
+// square root, all exactly rounded: these answers hold bit for bit on every
+// platform.
+
+TEST_CASE("latticeHash wraps modulo 2^32 and takes the low 32 bits of its integers") {
+    struct row {
+        std::int64_t ix, iy, iz;
+        std::uint32_t hash;
+    };
+    for (row c : {
+             row{0, 0, 0, 0u},
+             row{1, 0, 0, 374761393u},
+             row{0, 1, 0, 668265263u},
+             row{0, 0, 1, 2147483647u},
+             row{0, 0, 2, 4294967294u},
+             row{-1, 0, 0, 3920205903u},
+             row{1, 2, 3, 3858775564u},
+             // Only the low 32 bits count: these are 1, 0 and 3.
+             row{(std::int64_t{1} << 32) + 1, -(std::int64_t{1} << 33), (std::int64_t{7} << 40) + 3,
+                 latticeHash(1, 0, 3)},
+         }) {
+        CAPTURE(c.ix);
+        CAPTURE(c.iy);
+        CAPTURE(c.iz);
+        CHECK(latticeHash(c.ix, c.iy, c.iz) == c.hash);
+    }
+}
+
+TEST_CASE("hashToUnit gives multiples of 1/65535 in [0, 1], and 0 for 0") {
+    struct row {
+        std::uint32_t h;
+        double steps;
+    };
+    for (row c : {row{0u, 0}, row{1u, 54416}, row{0xFFFFFFFFu, 1272}, row{3858775564u, 63054}}) {
+        CAPTURE(c.h);
+        CHECK(hashToUnit(c.h) == c.steps / 65535.0);
+    }
+    for (std::uint32_t h = 0; h < 200000; h += 7) {
+        const double v = hashToUnit(h);
+        REQUIRE(v >= 0.0);
+        REQUIRE(v <= 1.0);
+        REQUIRE(std::round(v * 65535.0) / 65535.0 == v);
+    }
+}
+
+TEST_CASE("vnoise equals the corner hash at lattice points and floors negative coordinates") {
+    CHECK(vnoise(0, 0, 0) == 0.0);
+    CHECK(vnoise(2, -3, 5) == 22604 / 65535.0);
+    CHECK(vnoise(-1, 0, 0) == 6525 / 65535.0);
+    CHECK(vnoise(1, 0, 0) == 29142 / 65535.0);
+    for (int a = -3; a <= 3; ++a) {
+        for (int b = -3; b <= 3; ++b) {
+            CAPTURE(a);
+            CAPTURE(b);
+            CHECK(vnoise(a, b, a - b) == latticeUnit(a, b, a - b));
+        }
+    }
+    // Halfway along x the smoothstep weight is exactly 0.5: the mean of the corners.
+    CHECK(vnoise(0.5, 0, 0) == 0.5 * (29142 / 65535.0));
+    CHECK(vnoise(-2.5, 1, 1) == latticeUnit(-3, 1, 1) + (latticeUnit(-2, 1, 1) - latticeUnit(-3, 1, 1)) * 0.5);
+    // -0.25 lies between the lattice points -1 and 0 with fraction 0.75, weight 0.84375;
+    // truncation would wrongly land between 0 and 1.
+    const double minus1 = 6525 / 65535.0;
+    CHECK(vnoise(-0.25, 0, 0) == minus1 + (0.0 - minus1) * 0.84375);
+    CHECK(vnoise(-0.25, 0, 0) == 0x1.fdc5fdc5fdc60p-7);
+    CHECK(vnoise(0.3, -1.7, 2.2) == 0x1.0620ee2e77f39p-1);
+}
+
+TEST_CASE("fbm sums three octaves and stays in [0, 1]") {
+    CHECK(fbm(0.3, -1.7, 2.2) == 0x1.1194145aa8c12p-1);
+    CHECK(fbm(0, 0, 0) == 0.3 * vnoise(7.3, 1.9, 4.1) + 0.2 * vnoise(3.7, 8.2, 5.5));
+    double lo = 1, hi = 0;
+    for (int i = -40; i <= 40; ++i) {
+        for (int j = -40; j <= 40; ++j) {
+            const double f = fbm(i * 0.137, j * 0.0917, (i - j) * 0.061);
+            lo = std::min(lo, f);
+            hi = std::max(hi, f);
+        }
+    }
+    CHECK(lo >= 0.0);
+    CHECK(hi <= 1.0);
+    CHECK(hi - lo > 0.4);
+}
+
+TEST_CASE("cellular finds the nearest and second nearest feature points") {
+    struct row {
+        double x, y, z;
+        double f1, f2, id;
+    };
+    for (row c : {row{1.3, -0.4, 2.9, 0x1.b24408420ef39p-3, 0x1.f2a6dfcc1b6c0p-2, 0x1.e4b3e4b3e4b3ep-1},
+                  row{-2.75, 0.5, 0.125, 0x1.91a1d71f38c69p-1, 0x1.bfaf05b4f5dc5p-1, 0x1.b4c1b4c1b4c1bp-3}}) {
+        CAPTURE(c.x);
+        const cellularResult r = cellular(c.x, c.y, c.z);
+        CHECK(r.f1 == c.f1);
+        CHECK(r.f2 == c.f2);
+        CHECK(r.id == c.id);
+    }
+    // At a feature point itself the nearest distance is 0 and the id is its cell's hash.
+    const double fx = 2 + 0.5 + 0.7 * (latticeUnit(2 + 101, -1, 4) - 0.5);
+    const double fy = -1 + 0.5 + 0.7 * (latticeUnit(2, -1 + 211, 4) - 0.5);
+    const double fz = 4 + 0.5 + 0.7 * (latticeUnit(2, -1, 4 + 307) - 0.5);
+    const cellularResult at = cellular(fx, fy, fz);
+    CHECK(at.f1 == 0.0);
+    CHECK(at.id == latticeUnit(2, -1, 4));
+
+    for (int i = -30; i <= 30; ++i) {
+        for (int j = -30; j <= 30; ++j) {
+            const cellularResult r = cellular(i * 0.173, j * 0.129, (i + j) * 0.071 - 0.5);
+            REQUIRE(r.f1 <= r.f2);
+            REQUIRE(r.f2 < 9.0);
+            REQUIRE(r.f1 < 1.0);
+            REQUIRE(r.id >= 0.0);
+            REQUIRE(r.id <= 1.0);
+        }
+    }
+}
+
+TEST_CASE("ramp spaces its stops evenly and clamps t") {
+    const std::array<colour, 5> five = {{
+        {0.0, 0.0, 0.0},
+        {0.2, 0.4, 0.8},
+        {1.0, 0.5, 0.25},
+        {0.3, 0.3, 0.3},
+        {0.9, 0.1, 0.0},
+    }};
+    struct row {
+        double t;
+        colour want;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (row c : {
+             row{-0.5, five[0]},
+             row{0.0, five[0]},
+             row{0.25, five[1]},
+             row{0.5, five[2]},
+             row{0.125, {0.1, 0.2, 0.4}},
+             row{1.0, five[4]},
+             row{7.0, five[4]},
+             row{std::numeric_limits<double>::infinity(), five[4]},
+             row{nan, five[0]},
+         }) {
+        CAPTURE(c.t);
+        CHECK(ramp(five, c.t) == c.want);
+    }
+    const colour mixed = ramp(five, 0.875);
+    CHECK(mixed[0] == doctest::Approx(0.6));
+    CHECK(mixed[1] == doctest::Approx(0.2));
+    CHECK(mixed[2] == doctest::Approx(0.15));
+    const std::array<colour, 1> one = {{{0.3, 0.6, 0.9}}};
+    for (double t : {-1.0, 0.0, 0.4, 1.0, 2.0}) {
+        CAPTURE(t);
+        CHECK(ramp(one, t) == one[0]);
+    }
+    CHECK(ramp({}, 0.5) == colour{0.0, 0.0, 0.0});
+}
+
+TEST_CASE("icoDirs holds the 12 unit vertex directions of an icosahedron") {
+    // The compile-time table must be exactly what the run-time square root gives.
+    CHECK(icoPhi == (1.0 + std::sqrt(5.0)) / 2.0);
+    CHECK(icoLength == std::sqrt(1.0 + icoPhi * icoPhi));
+    std::size_t n = 0;
+    for (double s1 : {-1.0, 1.0}) {
+        for (double s2 : {-icoPhi, icoPhi}) {
+            for (vec3 v : {vec3{0.0, s1, s2}, vec3{s1, s2, 0.0}, vec3{s2, 0.0, s1}}) {
+                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                CAPTURE(n);
+                CHECK(icoDirs[n] == vec3{v[0] / len, v[1] / len, v[2] / len});
+                ++n;
+            }
+        }
+    }
+    CHECK(icoDirs.front() == vec3{0.0, -0.5257311121191336, -0.85065080835204});
+    CHECK(icoDirs.back() == vec3{0.85065080835204, 0.0, 0.5257311121191336});
+
+    const double neighbourAngle = std::acos(1.0 / std::sqrt(5.0)) * 180.0 / std::numbers::pi;
+    CHECK(neighbourAngle == doctest::Approx(63.43).epsilon(1e-4));
+    for (std::size_t i = 0; i < icoDirs.size(); ++i) {
+        const vec3& a = icoDirs[i];
+        CAPTURE(i);
+        CHECK(a[0] * a[0] + a[1] * a[1] + a[2] * a[2] == doctest::Approx(1.0).epsilon(1e-15));
+        double nearest = -2;
+        int neighbours = 0;
+        for (std::size_t j = 0; j < icoDirs.size(); ++j) {
+            if (j == i) continue;
+            const vec3& b = icoDirs[j];
+            const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+            nearest = std::max(nearest, dot);
+            if (std::fabs(dot - 1.0 / std::sqrt(5.0)) < 1e-12) ++neighbours;
+        }
+        CHECK(std::acos(nearest) * 180.0 / std::numbers::pi == doctest::Approx(neighbourAngle).epsilon(1e-9));
+        CHECK(neighbours == 5);
+    }
+}

@@ -1,0 +1,272 @@
+#include <doctest/doctest.h>
+
+#include <cmath>
+
+#include "look/surface.h"
+#include "ball_fixture.h"
+
+using namespace zibber;
+using zibber::testing::ballWorld;
+
+namespace {
+
+std::size_t at(const ball& b, std::int64_t i, std::int64_t j) { return static_cast<std::size_t>(i * b.size + j); }
+
+}  // namespace
+
+TEST_CASE("newDIB makes a top-down section that presents row 0 at the top") {
+    ballWorld bw;
+    const std::int64_t start = bw.platform.liveGdiObjects();
+    const dibSection dib = newDIB(3, 2);
+    REQUIRE(dib.px.size() == 6);
+    CHECK(bw.platform.object(dib.dc)->bitmap == dib.bmp);
+    CHECK(bw.platform.object(dib.bmp)->w == 3);
+    CHECK(bw.platform.object(dib.bmp)->h == 2);
+
+    for (std::uint32_t k = 0; k < 6; ++k) dib.px[k] = 0xFF000000u | k;
+    const ball& b = bw.add(20, 0, 0);
+    presentLayered(b.hwnd, dib.dc, 3, 2);
+    const fake::window& shown = *bw.platform.find(b.hwnd);
+    CHECK(shown.presentedW == 3);
+    CHECK(shown.presentedH == 2);
+    CHECK(shown.presented == std::vector<std::uint32_t>{0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003,
+                                                         0xFF000004, 0xFF000005});
+
+    win->DeleteDC(dib.dc);
+    win->DeleteObject(dib.bmp);
+    CHECK(bw.platform.liveGdiObjects() == start + 2);  // the ball's own context and section
+}
+
+TEST_CASE("newDIB keeps nothing when the platform refuses") {
+    for (const char* failing : {"CreateCompatibleDC", "CreateDIBSection", "SelectObject"}) {
+        CAPTURE(failing);
+        ballWorld bw;
+        const std::int64_t start = bw.platform.liveGdiObjects();
+        bw.platform.failCall(failing);
+        const dibSection dib = newDIB(8, 8);
+        CHECK(dib.dc == 0);
+        CHECK(dib.bmp == 0);
+        CHECK(dib.px.empty());
+        CHECK(bw.platform.liveGdiObjects() == start);
+    }
+    ballWorld bw;
+    for (std::int64_t side : {std::int64_t{0}, std::int64_t{-4}, std::int64_t{1} << 31}) {
+        CHECK(newDIB(side, 4).px.empty());
+        CHECK(newDIB(4, side).px.empty());
+    }
+    CHECK(newDIB(40000, 40000).px.empty());  // more bytes than a section can hold
+    CHECK(bw.platform.count("CreateCompatibleDC") == 0);
+}
+
+TEST_CASE("presentLayered moves the window only when given a destination") {
+    ballWorld bw;
+    ball& b = bw.add(46.5, 300, 200);
+    fake::window& shown = *bw.platform.find(b.hwnd);
+    presentLayered(b.hwnd, b.memDC, 40, 30);
+    CHECK(shown.rc.L == 300);
+    CHECK(shown.rc.T == 200);
+    CHECK(shown.rc.R == 340);
+    CHECK(shown.rc.B == 230);
+    presentLayered(b.hwnd, b.memDC, b.size, b.size, point{-7, 12});
+    CHECK(shown.rc.L == -7);
+    CHECK(shown.rc.T == 12);
+    CHECK(shown.rc.R == -7 + b.size);
+    CHECK(shown.presented == std::vector<std::uint32_t>(b.px.begin(), b.px.end()));
+}
+
+TEST_CASE("the light of chosen normals") {
+    struct row {
+        const char* what;
+        double nx, ny, nz;
+        double shade, spec;
+    };
+    const double len = std::sqrt(0.45 * 0.45 + 0.55 * 0.55 + 0.7 * 0.7);
+    for (const row& c : {
+             row{"facing the viewer", 0, 0, 1, 0.8712, 0.0517},
+             row{"along the half vector", halfDir[0], halfDir[1], halfDir[2], -1, 1.05},
+             row{"toward the light", lightDir[0], lightDir[1], lightDir[2], 1.158, -1},
+             row{"the light's unit vector", -0.45 / len, -0.55 / len, 0.7 / len, 1.158, -1},
+             // Lower-right rim: darkest rim, with the bounce and floor lights.
+             row{"lower-right rim", 0.6, 0.8, 0, (0.98 * std::pow(0.22 / 1.22, 1.35) + 0.2) * 0.62,
+                 0.5 * (0.78 * 0.8 + 0.6 * 0.6) + 0.14 * 0.8},
+             // Upper-left rim: lit, darkened the least, no rim lights.
+             row{"upper-left rim", -0.6, -0.8, 0, -1, 0},
+         }) {
+        CAPTURE(c.what);
+        const surfaceLight l = lightAt(c.nx, c.ny, c.nz);
+        if (c.shade >= 0) CHECK(l.shade == doctest::Approx(c.shade).epsilon(1e-3));
+        if (c.spec >= 0) CHECK(l.spec == doctest::Approx(c.spec).epsilon(1e-3));
+    }
+    CHECK(lightAt(halfDir[0], halfDir[1], halfDir[2]).spec == doctest::Approx(1.05).epsilon(1e-12));
+    CHECK(lightAt(-0.6, -0.8, 0).shade > lightAt(0.6, 0.8, 0).shade);
+}
+
+TEST_CASE("the maps of a surface") {
+    ballWorld bw;
+    ball& b = bw.add(46.5, 0, 0);
+    const std::int64_t n = b.size;
+    REQUIRE(n == 106);
+    const auto count = static_cast<std::size_t>(n * n);
+    CHECK(b.px.size() == count);
+    CHECK(b.alphaA.size() == count);
+    CHECK(b.shade.size() == count);
+    CHECK(b.spec.size() == count);
+    CHECK(b.nrm.size() == 3 * count);
+
+    SUBCASE("the centre lies on a pixel corner: the four middle pixels mirror each other") {
+        const std::int64_t m = n / 2;
+        const std::size_t k = at(b, m - 1, m - 1);
+        CHECK(b.alphaA[k] == 1.0f);
+        CHECK(b.nrm[3 * k] == static_cast<float>(-0.5 / 46.5));
+        CHECK(b.nrm[3 * k + 1] == static_cast<float>(-0.5 / 46.5));
+        using quad = std::array<std::int64_t, 4>;  // row, column, sign of dx, sign of dy
+        for (auto [i, j, sx, sy] : {quad{m - 1, m, 1, -1}, quad{m, m - 1, -1, 1}, quad{m, m, 1, 1}}) {
+            const std::size_t q = at(b, i, j);
+            CHECK(b.nrm[3 * q] == static_cast<float>(static_cast<double>(sx) * 0.5 / 46.5));
+            CHECK(b.nrm[3 * q + 1] == static_cast<float>(static_cast<double>(sy) * 0.5 / 46.5));
+            CHECK(b.nrm[3 * q + 2] == b.nrm[3 * k + 2]);
+            CHECK(b.alphaA[q] == 1.0f);
+        }
+    }
+
+    SUBCASE("every value is the 64-bit result rounded to 32 bits") {
+        // Row 53 (dy = 0.5), column 20 (dx = -32.5): well inside the disc.
+        const std::size_t k = at(b, 53, 20);
+        const double nx = -32.5 / 46.5, ny = 0.5 / 46.5;
+        const double d = std::sqrt(32.5 * 32.5 + 0.25);
+        const double nz = std::sqrt(1 - (d / 46.5) * (d / 46.5));
+        CHECK(b.nrm[3 * k] == static_cast<float>(nx));
+        CHECK(b.nrm[3 * k + 1] == static_cast<float>(ny));
+        CHECK(b.nrm[3 * k + 2] == static_cast<float>(nz));
+        CHECK(b.shade[k] == static_cast<float>(lightAt(nx, ny, nz).shade));
+        CHECK(b.spec[k] == static_cast<float>(lightAt(nx, ny, nz).spec));
+    }
+
+    SUBCASE("the partly covered outer ring lies flat and is not renormalised") {
+        // Row 53, column 6: dx = -46.5, dy = 0.5, so r < d < r + 0.5.
+        const std::size_t k = at(b, 53, 6);
+        CHECK(b.alphaA[k] > 0.0f);
+        CHECK(b.alphaA[k] < 1.0f);
+        CHECK(b.nrm[3 * k + 2] == 0.0f);
+        CHECK(std::hypot(b.nrm[3 * k], b.nrm[3 * k + 1]) > 1.0);
+        CHECK(b.shade[k] > 0.0f);
+    }
+
+    SUBCASE("outside the disc every map holds 0") {
+        std::size_t outside = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (b.alphaA[k] > 0) continue;
+            ++outside;
+            CHECK(b.shade[k] == 0.0f);
+            CHECK(b.spec[k] == 0.0f);
+            CHECK(b.nrm[3 * k] == 0.0f);
+            CHECK(b.nrm[3 * k + 1] == 0.0f);
+            CHECK(b.nrm[3 * k + 2] == 0.0f);
+        }
+        CHECK(outside > count / 4);
+        CHECK(b.alphaA[at(b, 0, 0)] == 0.0f);
+        CHECK(b.alphaA[at(b, 53, 5)] == 0.0f);  // d = 47.5027 > r + 0.5
+    }
+}
+
+TEST_CASE("coverage at half a pixel either side of the radius") {
+    // Row 46 of a 92-pixel surface has dy = 0.5; columns 5 and 6 have
+    // dx = -40.5 and -39.5. The radius is set so that the pixel centre lies
+    // exactly half a pixel outside or inside it.
+    struct row {
+        std::int64_t column;
+        double offset;  // r = d + offset
+        float coverage;
+    };
+    for (row c : {row{5, -0.5, 0.0f}, row{6, 0.5, 1.0f}}) {
+        CAPTURE(c.column);
+        ballWorld bw;
+        const double dx = static_cast<double>(c.column) + 0.5 - 46;
+        const double r = std::sqrt(dx * dx + 0.25) + c.offset;
+        REQUIRE(ballSizeFor(r, 1) == 92);
+        const ball& b = bw.add(r, 0, 0);
+        const std::size_t k = at(b, 46, c.column);
+        CHECK(b.alphaA[k] == c.coverage);
+        if (c.coverage == 0.0f) {
+            CHECK(b.shade[k] == 0.0f);
+            CHECK(b.nrm[3 * k] == 0.0f);
+            CHECK(b.alphaA[at(b, 46, c.column + 1)] > 0.0f);
+        } else {
+            CHECK(b.alphaA[at(b, 46, c.column - 1)] < 1.0f);
+        }
+    }
+}
+
+TEST_CASE("freeSurface deletes the context, then the bitmap, and empties the normals") {
+    ballWorld bw;
+    const std::int64_t start = bw.platform.liveGdiObjects();
+    ball& b = bw.add(30, 0, 0);
+    CHECK(bw.platform.liveGdiObjects() == start + 2);
+    const std::size_t count = b.shade.size();
+    bw.platform.calls.clear();
+    b.freeSurface();
+    CHECK(bw.platform.calls == std::vector<std::string>{"DeleteDC", "DeleteObject"});
+    CHECK(bw.platform.liveGdiObjects() == start);
+    CHECK(b.nrm.empty());
+    CHECK(b.px.empty());
+    CHECK(b.shade.size() == count);
+    CHECK(b.spec.size() == count);
+    CHECK(b.alphaA.size() == count);
+    // With no surface, drawing has nowhere to go and does nothing.
+    b.draw();
+    b.initSurface();
+    CHECK(bw.platform.liveGdiObjects() == start + 2);
+}
+
+TEST_CASE("setRadius clamps, keeps the centre and shows the new size at the new place in one present") {
+    struct row {
+        double dpiScale;
+        double x, size0Radius, requested;
+        double r;
+        std::int64_t size;
+        double newX;
+        std::int32_t shownX;
+    };
+    for (row c : {
+             row{1, 100, 46.5, 10, 18, 48, 129, 129},
+             row{1, 100, 46.5, 300, 230, 472, -83, -83},
+             row{1, 100, 30, 46.5, 46.5, 106, 83, 83},
+             row{1, 99.5, 46.5, 10, 18, 48, 128.5, 129},
+             row{1, -29.5, 46.5, 10, 18, 48, -0.5, -1},
+             row{1, -30.5, 46.5, 10, 18, 48, -1.5, -2},
+             row{1, 100, 46.5, std::nan(""), 18, 48, 129, 129},
+             row{1.5, 0, 46.5, 10, 27, 72, 20, 20},
+             row{1.5, 0, 46.5, 1000, 345, 708, -298, -298},
+         }) {
+        CAPTURE(c.dpiScale);
+        CAPTURE(c.requested);
+        CAPTURE(c.x);
+        ballWorld bw(c.dpiScale);
+        const std::int64_t start = bw.platform.liveGdiObjects();
+        ball& b = bw.add(c.size0Radius, c.x, 7.25);
+        b.placed = true;
+        const std::int64_t size0 = b.size;
+        const double centreY = b.y + static_cast<double>(size0) / 2;
+        fake::window& shown = *bw.platform.find(b.hwnd);
+        const std::int64_t presents = shown.presentCount;
+        bw.platform.calls.clear();
+
+        b.setRadius(c.requested);
+
+        CHECK(b.r == c.r);
+        CHECK(b.size == c.size);
+        CHECK(b.x == c.newX);
+        CHECK(b.y + static_cast<double>(b.size) / 2 == centreY);
+        CHECK_FALSE(b.placed);
+        CHECK(shown.presentCount == presents + 1);
+        CHECK(bw.platform.count("SetWindowPos") == 0);
+        CHECK(bw.platform.count("DeferWindowPos") == 0);
+        CHECK(shown.rc.L == c.shownX);
+        CHECK(shown.rc.T == static_cast<std::int32_t>(std::round(b.y)));
+        CHECK(shown.rc.R - shown.rc.L == c.size);
+        CHECK(shown.rc.B - shown.rc.T == c.size);
+        CHECK(shown.presented == std::vector<std::uint32_t>(b.px.begin(), b.px.end()));
+        CHECK(b.px.size() == static_cast<std::size_t>(c.size * c.size));
+        CHECK(bw.platform.liveGdiObjects() == start + 2);
+    }
+}
