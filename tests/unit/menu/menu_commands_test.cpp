@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "fakewin/fake_desktop.h"
 #include "icons/icon_physics.h"
 #include "menu/menu_commands.h"
 #include "menu_fixture.h"
@@ -413,17 +414,59 @@ TEST_CASE("Pop ball removes the target; Pop others removes all but the target") 
     }
 }
 
-TEST_CASE("Desktop icons switches the icons off and sends them home, then on and connects afresh") {
+TEST_CASE("Desktop icons sends the icons home and disconnects, then connects afresh from where they stand") {
     menuFixture f;
-    REQUIRE(f.w.iconsOn);
-    execCommand(23, nullptr);  // was on, not connected: restore does nothing
+    fake::fakeDesktop shell(f.fw, [] {
+        fake::desktopLayout l;
+        l.items = {{0, 0}, {0, 75}, {0, 150}};
+        return l;
+    }());
+    f.w.desk.init();  // as start-up does
+    REQUIRE(f.w.desk.ok);
+
+    // A ball knocks icon 1 away, and the list view takes the post.
+    f.w.desk.icons[1].x = 400;
+    f.w.desk.icons[1].moved = true;
+    f.w.desk.setPos(1, 400, 90);
+    f.fw.runPending();
+    REQUIRE(shell.items[1].X == 400);
+
+    execCommand(23, nullptr);  // off: every icon home, the styles back
+    f.fw.runPending();
     CHECK_FALSE(f.w.iconsOn);
-    CHECK(f.fw.count("FindWindowW") == 0);
+    CHECK_FALSE(f.w.desk.ok);
+    CHECK(f.w.desk.icons.empty());
+    for (std::size_t i = 0; i < 3; ++i) {
+        CHECK(shell.items[i].X == 0);
+        CHECK(shell.items[i].Y == 75 * static_cast<std::int32_t>(i));
+    }
+    CHECK(shell.style() == 0x56000D4Du);
+
+    // Someone moves an icon meanwhile; switching on takes that as its home.
+    shell.items[2] = {300, 200};
+    execCommand(23, nullptr);
+    CHECK(f.w.iconsOn);
+    REQUIRE(f.w.desk.ok);
+    REQUIRE(f.w.desk.icons.size() == 3);
+    CHECK(f.w.desk.icons[1].hx == 0);
+    CHECK(f.w.desk.icons[1].hy == 75);
+    CHECK_FALSE(f.w.desk.icons[1].moved);
+    CHECK(f.w.desk.icons[2].hx == 300);
+    CHECK(f.w.desk.icons[2].hy == 200);
+}
+
+TEST_CASE("Desktop icons without a desktop: on all the same, and the next click has nothing to restore") {
+    menuFixture f;
+    execCommand(23, nullptr);  // was on, never connected
+    CHECK_FALSE(f.w.iconsOn);
     CHECK(f.fw.sleeps.empty());
-    execCommand(23, nullptr);  // off to on: look for the icon list
+    execCommand(23, nullptr);  // looks for the icon list, finds none
     CHECK(f.w.iconsOn);
     CHECK(f.fw.count("FindWindowW") == 1);
-    CHECK_FALSE(f.w.desk.ok);  // no desktop here; on all the same
+    CHECK_FALSE(f.w.desk.ok);
+    execCommand(23, nullptr);
+    CHECK_FALSE(f.w.iconsOn);
+    CHECK(f.fw.sleeps.empty());
 }
 
 TEST_CASE("Quit asks the message loop to end and touches nothing else") {
