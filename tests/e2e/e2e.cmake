@@ -62,3 +62,12 @@ zibber_e2e(dither-hotkey balls:dither_hotkey)
 zibber_e2e(ball-pop balls:pop_all)
 zibber_e2e(ball-bad-input balls:bad_input)
 zibber_e2e(balls-at-144-dpi balls:high_dpi DPI 144)
+
+# The right-click menu.
+zibber_e2e(menu-opens-at-cursor menu:opens_at_cursor)
+zibber_e2e(menu-hover-status menu:hover_status)
+zibber_e2e(menu-add-bigger-pop-others menu:add_bigger_pop_others)
+zibber_e2e(menu-gravity-and-freeze menu:gravity_and_freeze)
+zibber_e2e(menu-closing menu:closing)
+zibber_e2e(menu-popped-target menu:popped_target)
+zibber_e2e(menu-quit-puts-icons-home menu:quit_puts_icons_home)
