@@ -20,7 +20,7 @@ from zibber_e2e import (
 
 # From start to every ball lying still on the floor: the balls fly off at up
 # to 1400 px/s and roll out with friction.
-SETTLE_TIMEOUT = 30
+SETTLE_TIMEOUT = 20
 
 
 def start_settled(session, count=3):
