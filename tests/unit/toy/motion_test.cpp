@@ -19,6 +19,10 @@ constexpr double dt = 0.016;
 
 double drag(double step) { return std::pow(0.9992, 1000 * step); }
 
+// Equal up to rounding: the compiler may fold a power the C library computes
+// at run time, and C libraries differ in the last bit.
+doctest::Approx near(double v) { return doctest::Approx(v).epsilon(1e-14); }
+
 }  // namespace
 
 TEST_CASE("a ball lying on the floor stays put: 34.75 -> -27.1 -> 0") {
@@ -35,9 +39,9 @@ TEST_CASE("a ball lying on the floor stays put: 34.75 -> -27.1 -> 0") {
     CHECK(b->y == maxY);
     CHECK(b->vy == 0);
     const double vx = 100 * drag(dt) * std::pow(0.35, dt);
-    CHECK(b->vx == vx);
-    CHECK(b->x == 500 + 100 * drag(dt) * dt);
-    CHECK(b->omega == vx / 50);
+    CHECK(b->vx == near(vx));
+    CHECK(b->x == near(500 + 100 * drag(dt) * dt));
+    CHECK(b->omega == near(vx / 50));
 }
 
 TEST_CASE("a ball rolls along whichever edge gravity presses it against") {
@@ -67,13 +71,13 @@ TEST_CASE("a ball rolls along whichever edge gravity presses it against") {
         if (c.alongX) {
             CHECK(b->y == c.y);
             CHECK(b->vy == 0);
-            CHECK(b->vx == along);
+            CHECK(b->vx == near(along));
         } else {
             CHECK(b->x == c.x);
             CHECK(b->vx == 0);
-            CHECK(b->vy == along);
+            CHECK(b->vy == near(along));
         }
-        CHECK(b->omega == c.spinSign * along / 50);
+        CHECK(b->omega == near(c.spinSign * along / 50));
     }
 }
 
@@ -105,7 +109,7 @@ TEST_CASE("walls bounce, clamp and never roll without gravity") {
         CHECK(b->y == c.wantY);
         CHECK(b->vx == doctest::Approx(c.wantVx).epsilon(1e-12));
         CHECK(b->vy == doctest::Approx(c.wantVy).epsilon(1e-12));
-        if (c.gravY == 0) CHECK(b->omega == 2 * std::pow(0.6, dt));
+        if (c.gravY == 0) CHECK(b->omega == near(2 * std::pow(0.6, dt)));
     }
 
     // A ball wider than the work area ends at the right (upper) bound.
@@ -131,7 +135,7 @@ TEST_CASE("speeds are limited to 6000 px/s times dpiScale, direction kept") {
         CHECK(std::hypot(b->vx, b->vy) == doctest::Approx(6000 * scale).epsilon(1e-12));
         CHECK(b->vx / b->vy == doctest::Approx(-0.75).epsilon(1e-12));
         // The move of this step used the speed before the limit.
-        CHECK(b->x == 20000 * 0.6 * drag(dt) * dt);
+        CHECK(b->x == near(20000 * 0.6 * drag(dt) * dt));
     }
 }
 
@@ -194,7 +198,7 @@ TEST_CASE("a dragged ball follows the hand and is thrown with its smoothed speed
     const double thrown = b->vx;
     b->dragging = false;
     b->integrate(dt, cursor, 440);
-    CHECK(b->vx == thrown * drag(dt));
+    CHECK(b->vx == near(thrown * drag(dt)));
 
     // The grip point never leaves the work area, and a wild hand tumbles
     // the ball no faster than 25 rad/s.
@@ -233,7 +237,7 @@ TEST_CASE("spins below 0.02 snap to 0 and leave the orientation exactly as it wa
     b->integrate(dt, 0, 0);
     mat3 want = rotAxis(0, 0, 2 * std::pow(0.6, dt), dt) * start;
     want.orthonormalize();
-    CHECK(b->rot == want);
+    for (int i = 0; i < 9; ++i) CHECK(b->rot[i] == doctest::Approx(want[i]).epsilon(1e-14));
 }
 
 TEST_CASE("randomLaunch: 500 to 1400 px/s times dpiScale and scale, angle then speed") {
