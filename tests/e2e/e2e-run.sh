@@ -22,6 +22,7 @@ case "$dpi" in ''|[0-9]|[0-9][0-9]|[0-9][0-9][0-9]) ;; *) echo "e2e-run: bad --d
 . "$root/scripts/lib/wine-env.sh"
 trap zb_wine_down EXIT
 if [ -n "$dpi" ]; then
+  [ -n "${ZIBBER_WINE_READY:-}" ] || unset DISPLAY
   export WINEPREFIX="$build/wineprefix-${dpi}dpi"
   zb_wine_up "$build" || exit 1
   if [ ! -f "$WINEPREFIX/.zibber-dpi-$dpi" ]; then
@@ -38,6 +39,9 @@ if [ -n "$dpi" ]; then
     touch "$WINEPREFIX/.zibber-dpi-$dpi"
   fi
 elif [ -z "${ZIBBER_WINE_READY:-}" ]; then
+  # The scenarios move the pointer and press keys: a private display of
+  # known size, never the user's own.
+  unset DISPLAY
   zb_wine_up "$build" || exit 1
 fi
 "$@"

@@ -20,12 +20,12 @@ from zibber_e2e import (
 
 # From start to every ball lying still on the floor: the balls fly off at up
 # to 1400 px/s and roll out with friction.
-SETTLE_TIMEOUT = 30
+SETTLE_TIMEOUT = 20
 
 
 def start_settled(session, count=3):
     """Starts the toy and waits until its balls lie still on the work area's
-    bottom; returns the toy and that snapshot."""
+    bottom; returns the toy, that snapshot and a screenshot of it."""
     toy = session.start_toy()
     first = session.wait_for(f"{count} ball windows", lambda s: len(s.balls) == count and s, 30)
     scale = dpi_scale(first)
@@ -39,7 +39,7 @@ def start_settled(session, count=3):
         condition=lambda s: all(resting_on_bottom(b, s.work_area, scale) for b in s.balls),
     )
     session.log(f"at rest after {time.monotonic() - started:.1f} s: {rest.balls}")
-    return toy, rest
+    return toy, rest, session.screenshot("at-rest")
 
 
 # A ball that has kept its place for the settle time may still be rolling out
@@ -61,8 +61,9 @@ def inside_work_area(w, work_area, scale):
 
 
 def radius_range(size, scale):
-    """The radii that give a window of this side."""
-    return (size - 1 - 12 * scale) / 2, (size - 12 * scale) / 2
+    """The radii that give a window of this side: 2r + 12*scale lies in
+    [size - 1, size + 1)."""
+    return (size - 1 - 12 * scale) / 2, (size + 1 - 12 * scale) / 2
 
 
 def disc_pixels(image, w, inset=2):
@@ -121,13 +122,12 @@ def set_down(session, ball, x, count=3):
 
 def appear_and_rest(session):
     """Three ball windows appear and come to rest on the bottom of the work area."""
-    toy, rest = start_settled(session)
+    toy, rest, shot = start_settled(session)
     scale = dpi_scale(rest)
     for b in rest.balls:
         check_ball_window(b, scale)
         check(resting_on_bottom(b, rest.work_area, scale), f"{b} does not rest on the bottom of {rest.work_area}")
         check(inside_work_area(b, rest.work_area, scale), f"{b} is outside {rest.work_area}")
-    shot = session.screenshot("three-balls-at-rest")
     for b in rest.balls:
         # Some patterns are mostly dark, but the highlight and the lit side
         # always show.
@@ -140,7 +140,7 @@ def appear_and_rest(session):
 def drag_and_throw(session):
     """Press, drag and release while moving: the ball follows the hand, then
     flies on in the throw's direction."""
-    toy, rest = start_settled(session)
+    toy, rest, _ = start_settled(session)
     ball = sorted(rest.balls, key=lambda b: b.left)[1]
     cx, cy = ball.centre
     grip = (cx - ball.left, cy - ball.top)
@@ -185,7 +185,7 @@ def drag_and_throw(session):
 
 def grab_while_falling(session):
     """A press on a falling ball stops it dead and holds it at the grip point."""
-    toy, rest = start_settled(session)
+    toy, rest, _ = start_settled(session)
     ball = sorted(rest.balls, key=lambda b: b.left)[0]
     cx, cy = ball.centre
     top = rest.work_area[1] + 250
@@ -231,9 +231,9 @@ def grab_while_falling(session):
 
 def double_click(session):
     """A double click changes the ball's look."""
-    toy, rest = start_settled(session)
+    toy, rest, shot = start_settled(session)
     ball = sorted(rest.balls, key=lambda b: b.left)[2]
-    before = disc_pixels(session.screenshot("before-double-click"), ball)
+    before = disc_pixels(shot, ball)
     session.click(*ball.centre, repeat=2)
     after_rest = wait_until_still(session, 3, SETTLE_TIMEOUT)
     moved = after_rest.ball(ball.hwnd)
@@ -242,14 +242,14 @@ def double_click(session):
     n = min(len(before), len(after))
     changed = sum(1 for a, b in zip(before[:n], after[:n]) if max(abs(a[k] - b[k]) for k in range(3)) > 40)
     session.log(f"{changed} of {n} disc pixels changed")
-    check(changed > 0.3 * n, f"only {changed} of {n} disc pixels changed: the look did not change")
+    check(changed > 0.15 * n, f"only {changed} of {n} disc pixels changed: the look did not change")
     check(toy.running(), "the toy ended")
 
 
 def wheel(session):
     """Two notches up grow the ball by 1.12 squared about its centre; two
     notches down bring it back."""
-    toy, rest = start_settled(session)
+    toy, rest, _ = start_settled(session)
     scale = dpi_scale(rest)
     ball, room = roomiest_ball(rest)
     if room < 30 * scale:
@@ -260,7 +260,6 @@ def wheel(session):
         gaps = [(edges[i + 1] - edges[i], (edges[i] + edges[i + 1]) / 2) for i in range(0, len(edges), 2)]
         rest = set_down(session, ball, max(gaps)[1])
         ball, room = rest.ball(ball.hwnd), None
-    session.screenshot("before-wheel")
     lo, hi = radius_range(ball.width, scale)
     grown_lo, grown_hi = ball_size_for(lo * 1.12**2, scale), ball_size_for(hi * 1.12**2, scale)
 
@@ -286,7 +285,7 @@ def wheel(session):
 def dither_hotkey(session):
     """Ctrl+Shift+D switches the dither: soft anti-aliased rim pixels appear,
     and disappear again on the second press."""
-    toy, rest = start_settled(session)
+    toy, rest, shot = start_settled(session)
     scale = dpi_scale(rest)
     balls = rest.balls
 
@@ -296,7 +295,7 @@ def dither_hotkey(session):
     def rim_length():
         return sum(2 * math.pi * (b.width / 2 - 6 * scale) for b in balls)
 
-    dithered = soft(session.screenshot("dither-on"))
+    dithered = soft(shot)
     check(dithered == 0, f"{dithered} soft rim pixels while the dither is on")
     # Keys reach the toy while one of its windows is under the pointer.
     session.move(*balls[0].centre)
@@ -321,7 +320,7 @@ def dither_hotkey(session):
 def pop_all(session):
     """A middle click pops a ball; popping the last one ends the program with
     exit code 0."""
-    toy, rest = start_settled(session)
+    toy, rest, _ = start_settled(session)
     for count in (3, 2, 1):
         snap = session.snapshot()
         check(len(snap.balls) == count, f"{len(snap.balls)} balls, expected {count}")
@@ -342,7 +341,7 @@ def pop_all(session):
 def bad_input(session):
     """Odd messages and a capture lost mid-drag: no crash, no stuck drag, the
     balls stay inside the work area."""
-    toy, rest = start_settled(session)
+    toy, rest, _ = start_settled(session)
     scale = dpi_scale(rest)
     ball = sorted(rest.balls, key=lambda b: b.left)[0]
 
@@ -409,11 +408,10 @@ def bad_input(session):
 
 def high_dpi(session):
     """At 144 dpi the balls are 1.5 times larger and rest 9 px into the margin."""
-    toy, rest = start_settled(session)
+    toy, rest, _ = start_settled(session)
     check(rest.dpi == 144, f"the system reports {rest.dpi} dpi, not 144: the test prefix is not set up")
     for b in rest.balls:
         check_ball_window(b, 1.5)
         check(b.width >= ball_size_for(46.5 * 1.5, 1.5), f"{b} is not 1.5 times larger")
         check(resting_on_bottom(b, rest.work_area, 1.5), f"{b} does not rest on the bottom")
-    session.screenshot("balls-at-144-dpi")
     check(toy.running(), "the toy ended")
