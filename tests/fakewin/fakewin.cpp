@@ -533,7 +533,12 @@ struct api {
     }
     static std::int32_t GdiFlush() { return enter("GdiFlush") ? 1 : 0; }
 
-    static std::int64_t monotonicNs() { return f().clockNs; }
+    static std::int64_t monotonicNs() {
+        fakeWin& s = f();
+        const std::int64_t now = s.clockNs;
+        s.clockNs += s.clockStepNs;
+        return now;
+    }
     static std::int64_t wallClockNs() { return f().wallClockNs; }
     static void sleepMs(std::uint32_t ms) {
         log("sleepMs");

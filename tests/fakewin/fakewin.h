@@ -142,6 +142,9 @@ public:
 
     // --- What the test sets. ---
     std::int64_t clockNs = 1'000'000'000;
+    // Every read of the monotonic clock moves it on by this much afterwards, as
+    // the work between two reads takes time on a real machine.
+    std::int64_t clockStepNs = 0;
     std::int64_t wallClockNs = 1'700'000'000'000'000'000;
     point cursor{0, 0};
     std::uint32_t dpi = 96;

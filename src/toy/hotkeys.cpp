@@ -1,0 +1,25 @@
+#include "toy/hotkeys.h"
+
+#include "look/draw.h"
+#include "toy/world.h"
+
+namespace zibber {
+
+namespace {
+
+constexpr std::int32_t VK_D = 0x44;
+constexpr std::uint16_t keyDown = 0x8000;
+
+bool down(std::int32_t key) { return (static_cast<std::uint16_t>(win->GetAsyncKeyState(key)) & keyDown) != 0; }
+
+}  // namespace
+
+void pollHotkeys() {
+    world& w = *theWorld;
+    // Each key is asked for only while the ones before it are down.
+    const bool pressed = down(VK_CONTROL) && down(VK_SHIFT) && down(VK_D);
+    if (pressed && !w.hotkeyWasDown) toggleDither();
+    w.hotkeyWasDown = pressed;
+}
+
+}  // namespace zibber

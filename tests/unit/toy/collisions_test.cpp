@@ -1,0 +1,175 @@
+#include <doctest/doctest.h>
+
+#include <cmath>
+#include <string>
+
+#include "toy/collisions.h"
+#include "unit/toy/physics_fixture.h"
+
+using namespace zibber;
+using zibber::testing::physicsWorld;
+
+namespace {
+
+// Puts the disc's centre at (cx, cy).
+void centreAt(ball& b, double cx, double cy) {
+    b.x = cx - static_cast<double>(b.size) * 0.5;
+    b.y = cy - static_cast<double>(b.size) * 0.5;
+}
+
+double centreX(const ball& b) { return b.x + static_cast<double>(b.size) * 0.5; }
+
+}  // namespace
+
+TEST_CASE("collide: separation, bounce and spin of one pair") {
+    struct row {
+        std::string what;
+        double ra, rb;
+        double bx, by;  // b's centre; a's is (1000, 500)
+        double avx, bvx, bvy;
+        bool bouncy;
+        double wantAvx, wantBvx;
+        double wantPushA, wantPushB;  // along x
+        double wantSpinA;
+    };
+    for (const row& c : {
+             row{"head on at 500 px/s each", 50, 50, 1099, 500, 500, -500, 0, false, -440, 440, -0.5, 0.5, 0},
+             row{"head on, bouncy", 50, 50, 1099, 500, 500, -500, 0, true, -495, 495, -0.5, 0.5, 0},
+             // Closing at 50 px/s: no bounce, both end with the same speed.
+             row{"gentle contact", 50, 50, 1099, 500, 25, -25, 0, false, 0, 0, -0.5, 0.5, 0},
+             row{"just below 60 px/s", 50, 50, 1099, 500, 29.99, -29.99, 0, false, 0, 0, -0.5, 0.5, 0},
+             row{"exactly 60 px/s bounces", 50, 50, 1099, 500, 30, -30, 0, false, -26.4, 26.4, -0.5, 0.5, 0},
+             // The small ball has nine times the inverse mass: it takes nine
+             // tenths of the push and of the velocity change.
+             row{"radius 20 against 60", 20, 60, 1070, 500, 0, -100, 0, false, -169.2, -81.2, -9, 1, 0},
+             row{"sliding past turns both", 50, 50, 1090, 500, 0, -100, 200, false, -94, -6, -5, 5, 0.6},
+             row{"separating: pushed apart only", 50, 50, 1099, 500, -10, 10, 0, false, -10, 10, -0.5, 0.5, 0},
+             row{"not touching", 50, 50, 1100, 500, 500, -500, 0, false, 500, -500, 0, 0, 0},
+             row{"diagonal, not touching", 50, 50, 1071, 571, 0, 0, 0, false, 0, 0, 0, 0, 0},
+         }) {
+        CAPTURE(c.what);
+        physicsWorld pw;
+        pw.w.bouncyOn = c.bouncy;
+        ballRef a = pw.make(0, 0, c.ra);
+        ballRef b = pw.make(0, 0, c.rb);
+        centreAt(*a, 1000, 500);
+        centreAt(*b, c.bx, c.by);
+        a->vx = c.avx;
+        b->vx = c.bvx;
+        b->vy = c.bvy;
+        const double ax0 = a->x, bx0 = b->x;
+        collide(*a, *b);
+        CHECK(a->vx == doctest::Approx(c.wantAvx).epsilon(1e-12));
+        CHECK(b->vx == doctest::Approx(c.wantBvx).epsilon(1e-12));
+        CHECK(a->x - ax0 == doctest::Approx(c.wantPushA).epsilon(1e-12));
+        CHECK(b->x - bx0 == doctest::Approx(c.wantPushB).epsilon(1e-12));
+        CHECK(a->omega == doctest::Approx(c.wantSpinA).epsilon(1e-12));
+        CHECK(b->omega == doctest::Approx(-c.wantSpinA * c.ra / c.rb).epsilon(1e-12));
+        CHECK(a->wx == 0);
+        CHECK(b->wy == 0);
+    }
+}
+
+TEST_CASE("collide: coincident centres are pushed apart along x") {
+    struct row {
+        double offset;
+        double wantTotal;  // how far apart the centres are pushed in all
+    };
+    // Below 0.001 px the distance counts as 1; from 0.001 on it is taken as it is.
+    for (row c : {row{0, 99}, row{0.00099, 99}, row{0.00101, 100 - 0.00101}}) {
+        CAPTURE(c.offset);
+        physicsWorld pw;
+        ballRef a = pw.make(0, 0);
+        ballRef b = pw.make(0, 0);
+        centreAt(*a, 1000, 500);
+        centreAt(*b, 1000 + c.offset, 500);
+        const double ax0 = a->x, bx0 = b->x;
+        collide(*a, *b);
+        CHECK(a->x - ax0 == doctest::Approx(-c.wantTotal / 2).epsilon(1e-9));
+        CHECK(b->x - bx0 == doctest::Approx(c.wantTotal / 2).epsilon(1e-9));
+        CHECK(a->y == b->y);
+    }
+}
+
+TEST_CASE("collide: a dragged ball is an immovable wall moving with the hand") {
+    for (bool draggedFirst : {true, false}) {
+        CAPTURE(draggedFirst);
+        physicsWorld pw;
+        ballRef held = pw.make(0, 0);
+        ballRef free = pw.make(0, 0);
+        held->dragging = true;
+        held->vx = 200;
+        held->omega = 1.5;
+        free->vx = -300;
+        free->vy = 40;
+        // The free ball overlaps by 2 px from the right.
+        centreAt(*held, 1000, 500);
+        centreAt(*free, 1098, 500);
+        const ball heldBefore = *held;
+        if (draggedFirst) {
+            collide(*held, *free);
+        } else {
+            collide(*free, *held);
+        }
+        CHECK(held->x == heldBefore.x);
+        CHECK(held->y == heldBefore.y);
+        CHECK(held->vx == heldBefore.vx);
+        CHECK(held->vy == heldBefore.vy);
+        CHECK(held->omega == heldBefore.omega);
+        CHECK(centreX(*free) == doctest::Approx(1100).epsilon(1e-12));
+        // Approaching at 500 relative, leaving at 0.88 * 500 relative.
+        CHECK(free->vx == doctest::Approx(200 + 440).epsilon(1e-12));
+        CHECK(free->vy == 40);
+    }
+
+    physicsWorld pw;
+    ballRef a = pw.make(0, 0);
+    ballRef b = pw.make(0, 0);
+    a->dragging = b->dragging = true;
+    centreAt(*a, 1000, 500);
+    centreAt(*b, 1050, 500);
+    a->vx = 300;
+    const ball a0 = *a, b0 = *b;
+    collide(*a, *b);
+    CHECK(a->x == a0.x);
+    CHECK(b->x == b0.x);
+    CHECK(a->vx == a0.vx);
+    CHECK(b->vx == b0.vx);
+}
+
+TEST_CASE("collideAll: sorts by left edge, keeps ties in order, resolves overlapping pairs") {
+    physicsWorld pw;
+    ballRef far = pw.make(0, 0);
+    ballRef left = pw.make(0, 0);
+    ballRef tieA = pw.make(0, 0);
+    ballRef tieB = pw.make(0, 0);
+    ballRef right = pw.make(0, 0);
+    centreAt(*far, 5000, 500);
+    centreAt(*left, 100, 500);
+    centreAt(*tieA, 400, 200);
+    centreAt(*tieB, 400, 800);  // same left edge, far away in y
+    centreAt(*right, 190, 500);  // overlaps `left` by 10
+    right->vx = -100;
+    pw.w.sortedBalls = {far, tieB, tieA, right, left};
+    collideAll();
+    CHECK(pw.w.sortedBalls == std::vector<ballRef>{left, right, tieB, tieA, far});
+    CHECK(centreX(*left) == doctest::Approx(95).epsilon(1e-12));
+    CHECK(centreX(*right) == doctest::Approx(195).epsilon(1e-12));
+    CHECK(left->vx == doctest::Approx(-94).epsilon(1e-12));
+    CHECK(tieA->y == 200 - 56);
+    CHECK(tieB->y == 800 - 56);
+
+    // A chain: the first pair's push is seen by the second test of the pass.
+    physicsWorld pw2;
+    ballRef a = pw2.make(0, 0);
+    ballRef b = pw2.make(0, 0);
+    ballRef c = pw2.make(0, 0);
+    centreAt(*a, 100, 500);
+    centreAt(*b, 195, 500);
+    centreAt(*c, 295.5, 500);  // 0.5 px apart from b before b is pushed
+    pw2.w.sortedBalls = {a, b, c};
+    collideAll();
+    CHECK(centreX(*a) == doctest::Approx(97.5).epsilon(1e-12));
+    CHECK(centreX(*b) == doctest::Approx(196.5).epsilon(1e-12));
+    CHECK(centreX(*c) == doctest::Approx(296.5).epsilon(1e-12));
+}
