@@ -12,9 +12,12 @@ from zibber_e2e import (
     resting_on_bottom,
     wait_until_still,
 )
-from balls import SETTLE_TIMEOUT, start_settled
+from balls import start_settled
 
 WM_MBUTTONUP = 0x0208
+
+# Balls thrown about by a command take a while to come to rest again.
+SETTLE_TIMEOUT = 30
 
 MENU_CLASS = "ZibberMenu"
 MENU_TITLE = "Zibber Menu"
@@ -148,8 +151,21 @@ def rects(snapshot):
     return {b.hwnd: b.rect for b in snapshot.balls}
 
 
+def unchanged(before, after, slack=2):
+    """The same balls at the same sizes, each within `slack` pixels of where it
+    was: a ball at rest may still roll out its last pixel or two."""
+    a, b = rects(before), rects(after)
+    if a.keys() != b.keys():
+        return False
+    for h, (l, t, r, bt) in a.items():
+        l2, t2, r2, b2 = b[h]
+        if r - l != r2 - l2 or bt - t != b2 - t2 or abs(l - l2) > slack or abs(t - t2) > slack:
+            return False
+    return True
+
+
 def start_at_96(session, count=3):
-    toy, rest = start_settled(session, count)
+    toy, rest, _ = start_settled(session, count)
     check(dpi_scale(rest) == 1, f"these scenarios expect 96 DPI, the display has {rest.dpi}")
     return toy, rest
 
@@ -355,7 +371,7 @@ def popped_target(session):
     click_item(session, m, SMALLER)
     still_open(session, m)
     after = session.snapshot()
-    check(rects(after) == rects(before), f"the balls changed: {before.balls} then {after.balls}")
+    check(unchanged(before, after), f"the balls changed: {before.balls} then {after.balls}")
     click_item(session, m, POP_BALL)
     wait_closed(session, "Pop ball")
     time.sleep(0.5)
