@@ -157,7 +157,9 @@ void openMenu(const ballRef& target) {
 
 lresult menuProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam) {
     world* wd = theWorld;
-    if (!wd || !wd->activeMenu || wd->activeMenu->hwnd != hwnd) return win->DefWindowProcW(hwnd, message, wParam, lParam);
+    if (!wd || !wd->activeMenu || wd->activeMenu->hwnd != hwnd) {
+        return win->DefWindowProcW(hwnd, message, wParam, lParam);
+    }
     // Our own reference: closing lets go of `activeMenu` while we still run.
     const std::shared_ptr<menuWin> m = wd->activeMenu;
     const std::int64_t mx = lowWord(lParam), my = highWord(lParam);

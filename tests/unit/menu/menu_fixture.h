@@ -70,7 +70,9 @@ struct menuFixture {
     // The centre of the first cell with this id.
     static lparam centreOf(const menuWin& m, std::int64_t id) {
         for (const cell& c : m.cells) {
-            if (c.id == id) return at(static_cast<std::int64_t>(c.x + c.w / 2), static_cast<std::int64_t>(c.y + c.h / 2));
+            if (c.id == id) {
+                return at(static_cast<std::int64_t>(c.x + c.w / 2), static_cast<std::int64_t>(c.y + c.h / 2));
+            }
         }
         FAIL("no cell with id " << id);
         return 0;

@@ -178,7 +178,8 @@ TEST_CASE("hovering follows the clickable cells and repaints only on a change") 
 
     // Elsewhere on the same cell: nothing to repaint.
     const cell& newBall = m->cells[static_cast<std::size_t>(m->hover)];
-    f.fw.send(m->hwnd, WM_MOUSEMOVE, 0, menuFixture::at(static_cast<std::int64_t>(newBall.x), static_cast<std::int64_t>(newBall.y)));
+    f.fw.send(m->hwnd, WM_MOUSEMOVE, 0,
+              menuFixture::at(static_cast<std::int64_t>(newBall.x), static_cast<std::int64_t>(newBall.y)));
     CHECK(wnd.presentCount == 2);
 
     // Off its right edge (x + w is outside) onto the gap between the pair.
