@@ -1,6 +1,8 @@
 #include "icons/desktop.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "core/rounding.h"
 #include "toy/world.h"
@@ -17,6 +19,28 @@ constexpr std::uint32_t kSendTimeoutMs = 100;
 // comes back on and would arrange them away.
 constexpr std::uint32_t kRestorePauseMs = 80;
 constexpr double kDefaultSpacing = 75;
+constexpr const char16_t* kLockName = u"Local\\Zibber.DesktopIcons";
+// A label is read into the remote buffer: the item record first, its text
+// after it.
+constexpr std::size_t kTextOffset = 128;
+constexpr std::size_t kTextChars = (kRemoteBytes - kTextOffset) / sizeof(char16_t);
+static_assert(sizeof(lvItemW) <= kTextOffset);
+// Items whose labels are read to find the recorded icons again after the
+// desktop changed.
+constexpr std::uintptr_t kMaxLabelScan = 4 * kMaxIcons;
+
+// The lock between copies of the toy, or 0 when another copy holds it.
+handle takeLock() {
+    handle mutex = win->CreateMutexW(nullptr, 0, kLockName);
+    if (!mutex) return 0;
+    // Abandoned: a copy ended while connected; the icons are free again.
+    const std::uint32_t waited = win->WaitForSingleObject(mutex, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        win->CloseHandle(mutex);
+        return 0;
+    }
+    return mutex;
+}
 
 }  // namespace
 
@@ -34,15 +58,17 @@ handle findDesktopList() {
 
 void desktop::init() {
     if (ok) return;
+    lock = takeLock();
+    if (!lock) return;
     handle found = findDesktopList();
-    if (!found) return;
     std::uint32_t processId = 0;
-    win->GetWindowThreadProcessId(found, &processId);
-    handle process = win->OpenProcess(kProcessAccess, 0, processId);
-    if (!process) return;
-    std::uintptr_t buffer = win->VirtualAllocEx(process, 0, kRemoteBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (found) win->GetWindowThreadProcessId(found, &processId);
+    handle process = found ? win->OpenProcess(kProcessAccess, 0, processId) : 0;
+    std::uintptr_t buffer =
+        process ? win->VirtualAllocEx(process, 0, kRemoteBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : 0;
     if (!buffer) {
-        win->CloseHandle(process);
+        if (process) win->CloseHandle(process);
+        release();
         return;
     }
     lv = found;
@@ -73,6 +99,15 @@ void desktop::init() {
 
     icons.clear();
     const std::uintptr_t n = std::min(count.result, kMaxIcons);
+    itemCount = count.result;
+    // Labels stay unknown (empty) from the first one the shell does not give
+    // in time: a shell that stopped answering would cost 100 ms per item.
+    labels.assign(n, std::u16string{});
+    for (std::uintptr_t i = 0; i < n; ++i) {
+        std::optional<std::u16string> label = readLabel(i);
+        if (!label) break;
+        labels[i] = std::move(*label);
+    }
     for (std::uintptr_t i = 0; i < n; ++i) {
         sendResult asked = send(LVM_GETITEMPOSITION, i, static_cast<lparam>(remote));
         if (!asked.delivered || asked.result == 0) continue;
@@ -106,6 +141,30 @@ desktop::sendResult desktop::send(std::uint32_t message, wparam wParam, lparam l
     return {result, delivered != 0};
 }
 
+std::optional<std::u16string> desktop::readLabel(std::uintptr_t index) {
+    lvItemW item;
+    item.mask = LVIF_TEXT;
+    item.iItem = static_cast<std::int32_t>(index);
+    item.pszText = remote + kTextOffset;
+    item.cchTextMax = static_cast<std::int32_t>(kTextChars);
+    std::size_t written = 0;
+    if (!win->WriteProcessMemory(proc, remote, &item, sizeof item, &written) || written != sizeof item) {
+        return std::u16string{};
+    }
+    const sendResult asked = send(LVM_GETITEMTEXTW, index, static_cast<lparam>(remote));
+    if (!asked.delivered) return std::nullopt;
+    // The answer counts the characters copied; trust it only up to the buffer.
+    const std::size_t n = std::min<std::size_t>(asked.result, kTextChars - 1);
+    std::u16string text(n, u'\0');
+    std::size_t got = 0;
+    if (n == 0 || !win->ReadProcessMemory(proc, remote + kTextOffset, text.data(), n * sizeof(char16_t), &got) ||
+        got != n * sizeof(char16_t)) {
+        return std::u16string{};
+    }
+    text.resize(std::min(text.find(u'\0'), n));
+    return text;
+}
+
 void desktop::setPos(std::int64_t index, std::int64_t x, std::int64_t y) {
     // Each coordinate travels as the low 16 bits of its two's complement.
     const auto low16 = [](std::int64_t v) { return static_cast<std::uint64_t>(v) & 0xFFFF; };
@@ -113,20 +172,84 @@ void desktop::setPos(std::int64_t index, std::int64_t x, std::int64_t y) {
     win->PostMessageW(lv, LVM_SETITEMPOSITION, static_cast<wparam>(index), static_cast<lparam>(packed));
 }
 
+namespace {
+
+// What the desktop holds now: its item count and the labels of its first
+// items (up to a bound), or nothing when the shell does not answer.
+struct desktopItems {
+    std::uintptr_t count = 0;
+    std::vector<std::u16string> labels;
+};
+
+std::optional<desktopItems> currentItems(desktop& d) {
+    const desktop::sendResult count = d.send(LVM_GETITEMCOUNT, 0, 0);
+    if (!count.delivered) return std::nullopt;
+    desktopItems now;
+    now.count = count.result;
+    const std::uintptr_t n = std::min(count.result, kMaxLabelScan);
+    now.labels.reserve(n);
+    for (std::uintptr_t i = 0; i < n; ++i) {
+        std::optional<std::u16string> label = d.readLabel(i);
+        if (!label) return std::nullopt;
+        now.labels.push_back(std::move(*label));
+    }
+    return now;
+}
+
+bool unchanged(const desktop& d, const desktopItems& now) {
+    return now.count == d.itemCount && now.labels.size() >= d.labels.size() &&
+           std::equal(d.labels.begin(), d.labels.end(), now.labels.begin());
+}
+
+// Each label that names exactly one item, with that item's index.
+std::map<std::u16string, std::int64_t> uniqueLabels(const std::vector<std::u16string>& labels) {
+    std::map<std::u16string, std::int64_t> index;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (labels[i].empty()) continue;
+        auto [it, added] = index.emplace(labels[i], static_cast<std::int64_t>(i));
+        if (!added) it->second = -1;
+    }
+    return index;
+}
+
+}  // namespace
+
 void desktop::restore() {
     if (!ok) return;
-    for (const deskIcon& icon : icons) setPos(icon.idx, truncInt(icon.hx), truncInt(icon.hy));
+    const std::optional<desktopItems> now = currentItems(*this);
+    // A shell that does not answer cannot say what changed; its items most
+    // likely stand as they did.
+    if (!now || unchanged(*this, *now)) {
+        for (const deskIcon& icon : icons) setPos(icon.idx, truncInt(icon.hx), truncInt(icon.hy));
+    } else {
+        const auto recorded = uniqueLabels(labels);
+        const auto current = uniqueLabels(now->labels);
+        for (const deskIcon& icon : icons) {
+            const std::u16string& label = labels[static_cast<std::size_t>(icon.idx)];
+            auto was = recorded.find(label);
+            auto is = current.find(label);
+            if (was == recorded.end() || was->second < 0 || is == current.end() || is->second < 0) continue;
+            setPos(is->second, truncInt(icon.hx), truncInt(icon.hy));
+        }
+    }
     win->sleepMs(kRestorePauseMs);
     win->SetWindowLongPtrW(lv, GWL_STYLE, savedStyle);
     send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SNAPTOGRID,
          static_cast<lparam>(savedExStyle & static_cast<std::intptr_t>(LVS_EX_SNAPTOGRID)));
     icons.clear();
+    labels.clear();
+    itemCount = 0;
     release();
 }
 
 void desktop::release() {
     if (remote) win->VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
     if (proc) win->CloseHandle(proc);
+    if (lock) {
+        win->ReleaseMutex(lock);
+        win->CloseHandle(lock);
+    }
+    lock = 0;
     lv = 0;
     proc = 0;
     remote = 0;

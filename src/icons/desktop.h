@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "icons/icon_physics.h"
@@ -29,6 +31,14 @@ struct desktop {
     std::vector<deskIcon> icons;  // ascending item index; at most 256
     std::intptr_t savedStyle = 0;    // window style before connecting
     std::intptr_t savedExStyle = 0;  // extended list-view style before connecting
+    // Only one copy of the toy connects at a time: a second one would take the
+    // first one's displaced icons for homes. Owned while connected.
+    handle lock = 0;
+    // What the desktop held at connection, to notice files added or removed
+    // since: the item count, and the label of each of the first 256 items
+    // (empty where it could not be read).
+    std::uintptr_t itemCount = 0;
+    std::vector<std::u16string> labels;
 
     struct sendResult {
         std::uintptr_t result = 0;
@@ -41,11 +51,17 @@ struct desktop {
     // One message to the list view, given up after 100 ms or at once when the
     // shell is known to hang.
     sendResult send(std::uint32_t message, wparam wParam, lparam lParam);
+    // One item's label, read through the remote buffer: empty when the item
+    // has none or it cannot be read, nothing when the shell does not answer.
+    std::optional<std::u16string> readLabel(std::uintptr_t index);
     // Moves one icon; posted, never waited for.
     void setPos(std::int64_t index, std::int64_t x, std::int64_t y);
     // Every icon home, the styles back, disconnected. Nothing when disconnected.
+    // Icons go home by index while the desktop holds the same items as at
+    // connection, by label once items came or went (a label gone or shared by
+    // several items is left where it is; an item not recorded is never moved).
     void restore();
-    // Frees the remote buffer and the process handle; disconnected.
+    // Frees the remote buffer, the process handle and the lock; disconnected.
     void release();
     // Wakes the sleeping icons near one that was just disturbed.
     void wakeNear(const deskIcon& icon);

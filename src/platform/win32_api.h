@@ -177,6 +177,29 @@ inline constexpr std::uint32_t LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 inline constexpr std::uint32_t LVM_GETITEMSPACING = LVM_FIRST + 51;
 inline constexpr std::uint32_t LVM_GETITEMTEXTW = LVM_FIRST + 115;
 inline constexpr std::uint32_t LVS_AUTOARRANGE = 0x0100;
+inline constexpr std::uint32_t LVIF_TEXT = 0x0001;
+inline constexpr std::uint32_t WAIT_OBJECT_0 = 0x00000000;
+inline constexpr std::uint32_t WAIT_ABANDONED = 0x00000080;
+
+// The list-view item record as the shell's process reads it from its own
+// memory; pszText is an address in that process.
+struct lvItemW {
+    std::uint32_t mask = 0;
+    std::int32_t iItem = 0;
+    std::int32_t iSubItem = 0;
+    std::uint32_t state = 0;
+    std::uint32_t stateMask = 0;
+    std::uintptr_t pszText = 0;
+    std::int32_t cchTextMax = 0;
+    std::int32_t iImage = 0;
+    std::intptr_t lParam = 0;
+    std::int32_t iIndent = 0;
+    std::int32_t iGroupId = 0;
+    std::uint32_t cColumns = 0;
+    std::uintptr_t puColumns = 0;
+    std::uintptr_t piColFmt = 0;
+    std::int32_t iGroup = 0;
+};
 inline constexpr std::uint32_t LVS_EX_SNAPTOGRID = 0x00080000;
 
 // The 49 Win32 functions the toy calls, plus the clock, the sleep and the
@@ -201,6 +224,12 @@ struct win32 {
     std::int32_t (*ReadProcessMemory)(handle process, std::uintptr_t address, void* buffer,
                                       std::size_t bytes, std::size_t* bytesRead);
     std::int32_t (*CloseHandle)(handle object);
+    std::int32_t (*WriteProcessMemory)(handle process, std::uintptr_t address, const void* buffer,
+                                       std::size_t bytes, std::size_t* bytesWritten);
+    // The one-connection-at-a-time lock between copies of the toy.
+    handle (*CreateMutexW)(void* attributes, std::int32_t initialOwner, const char16_t* name);
+    std::uint32_t (*WaitForSingleObject)(handle object, std::uint32_t timeoutMs);
+    std::int32_t (*ReleaseMutex)(handle mutex);
 
     // Start-up and the message loop.
     std::uint16_t (*RegisterClassExW)(const wndClassEx* cls);

@@ -1,16 +1,24 @@
 #include "fakewin/fake_desktop.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/rounding.h"
 
 namespace zibber::fake {
 
 fakeDesktop::fakeDesktop(fakeWin& f, desktopLayout layout)
     : items(std::move(layout.items)),
+      labels(std::move(layout.labels)),
       exStyle(layout.exStyle),
       spacing(layout.spacing),
       f_(f),
       processId_(layout.processId) {
     f_.processes[processId_].id = processId_;
+    while (labels.size() < items.size()) {
+        std::string name = "Item " + std::to_string(labels.size());
+        labels.emplace_back(name.begin(), name.end());
+    }
     const rect screen{0, 0, 1920, 1080};
     constexpr std::uint32_t topLevel = WS_POPUP | WS_VISIBLE;
     if (layout.progman) progman = add(u"Progman", 0, screen, topLevel);
@@ -38,6 +46,28 @@ process& fakeDesktop::shell() { return f_.processes[processId_]; }
 std::uint32_t fakeDesktop::style() const {
     auto it = f_.windows.find(listView);
     return it == f_.windows.end() ? 0 : it->second.style;
+}
+
+void fakeDesktop::insertItem(std::size_t index, point at, std::u16string label) {
+    index = std::min(index, items.size());
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), at);
+    labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(index), std::move(label));
+}
+
+void fakeDesktop::removeItem(std::size_t index) {
+    if (index >= items.size()) return;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    labels.erase(labels.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::int64_t fakeDesktop::indexOf(const std::u16string& label) const {
+    std::int64_t found = -1;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (labels[i] != label) continue;
+        if (found >= 0) return -1;
+        found = static_cast<std::int64_t>(i);
+    }
+    return found;
 }
 
 handle fakeDesktop::add(const char16_t* className, handle parent, rect rc, std::uint32_t style) {
@@ -82,6 +112,18 @@ lresult fakeDesktop::listViewProc(std::uint32_t message, wparam wParam, lparam l
         }
         items[wParam] = to;
         return 1;
+    }
+    case LVM_GETITEMTEXTW: {
+        // The item record and the text buffer both live in this process.
+        lvItemW item;
+        if (wParam >= items.size() || !shell().read(static_cast<std::uintptr_t>(lParam), &item, sizeof item)) return 0;
+        if (item.cchTextMax <= 0 || item.iSubItem != 0) return 0;
+        const std::u16string& text = labels[wParam];
+        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
+        std::u16string out = text.substr(0, n);
+        out.push_back(u'\0');
+        if (!shell().write(item.pszText, out.data(), out.size() * sizeof(char16_t))) return 0;
+        return static_cast<lresult>(n);
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
         return static_cast<lresult>(exStyle);

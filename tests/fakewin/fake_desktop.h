@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "fakewin/fakewin.h"
@@ -22,6 +23,7 @@ struct desktopLayout {
     viewHost host = viewHost::progman;
     int hostWorker = 0;   // which "WorkerW" holds the view when host is worker
     std::vector<point> items;
+    std::vector<std::u16string> labels;  // missing ones are "Item 0", "Item 1", ...
     point origin{0, 0};   // screen position of the list view's client area
     std::uint32_t spacing = 0x004B004B;  // packed: vertical << 16 | horizontal
     std::uint32_t style = 0x56000D4D;    // window style, auto-arrange on
@@ -46,10 +48,17 @@ public:
     handle listView = 0;
 
     std::vector<point> items;  // item positions, client coordinates
+    std::vector<std::u16string> labels;  // item texts, one per item
     std::uint32_t exStyle = 0;
     std::uint32_t spacing = 0;
     std::set<std::uintptr_t> unreadable;  // items whose position query answers FALSE
     std::vector<msg> handled;             // every message the list view took, in order
+
+    // A file appearing on or leaving the desktop: later items shift.
+    void insertItem(std::size_t index, point at, std::u16string label);
+    void removeItem(std::size_t index);
+    // The index of the one item with this label, or -1.
+    std::int64_t indexOf(const std::u16string& label) const;
 
 private:
     lresult listViewProc(std::uint32_t message, wparam wParam, lparam lParam);

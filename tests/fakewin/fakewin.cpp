@@ -163,7 +163,46 @@ struct api {
     }
     static std::int32_t CloseHandle(handle object) {
         if (!enter("CloseHandle")) return 0;
-        return f().processHandles.erase(object) ? 1 : 0;
+        // Closing a mutex handle leaves any ownership as it was, as the
+        // platform does until the owning thread ends.
+        return f().processHandles.erase(object) || f().mutexHandles.erase(object) ? 1 : 0;
+    }
+    static std::int32_t WriteProcessMemory(handle proc, std::uintptr_t address, const void* buffer, std::size_t bytes,
+                                           std::size_t* written) {
+        if (written) *written = 0;
+        if (!enter("WriteProcessMemory") || !buffer) return 0;
+        process* p = opened(proc, PROCESS_VM_WRITE | PROCESS_VM_OPERATION);
+        if (!p || p->readable(address) < bytes || !p->write(address, buffer, bytes)) return 0;
+        if (written) *written = bytes;
+        return 1;
+    }
+    static handle CreateMutexW(void*, std::int32_t initialOwner, const char16_t* name) {
+        if (!enter("CreateMutexW") || !name) return 0;
+        const bool existed = f().mutexes.count(name) != 0;
+        namedMutex& m = f().mutexes[name];
+        if (initialOwner && !existed) ++m.ownedHere;
+        handle h = f().newHandle();
+        f().mutexHandles[h] = name;
+        return h;
+    }
+    static std::uint32_t WaitForSingleObject(handle object, std::uint32_t) {
+        constexpr std::uint32_t waitTimeout = 0x102, waitFailed = 0xFFFFFFFF;
+        if (!enter("WaitForSingleObject")) return waitFailed;
+        auto it = f().mutexHandles.find(object);
+        if (it == f().mutexHandles.end()) return waitFailed;
+        namedMutex& m = f().mutexes[it->second];
+        if (m.heldElsewhere) return waitTimeout;
+        ++m.ownedHere;
+        return WAIT_OBJECT_0;
+    }
+    static std::int32_t ReleaseMutex(handle object) {
+        if (!enter("ReleaseMutex")) return 0;
+        auto it = f().mutexHandles.find(object);
+        if (it == f().mutexHandles.end()) return 0;
+        namedMutex& m = f().mutexes[it->second];
+        if (m.ownedHere == 0) return 0;
+        --m.ownedHere;
+        return 1;
     }
 
     // --- Classes and the message loop. ---
@@ -602,6 +641,10 @@ const win32 fakeTable = {
     .VirtualFreeEx = api::VirtualFreeEx,
     .ReadProcessMemory = api::ReadProcessMemory,
     .CloseHandle = api::CloseHandle,
+    .WriteProcessMemory = api::WriteProcessMemory,
+    .CreateMutexW = api::CreateMutexW,
+    .WaitForSingleObject = api::WaitForSingleObject,
+    .ReleaseMutex = api::ReleaseMutex,
     .RegisterClassExW = api::RegisterClassExW,
     .LoadCursorW = api::LoadCursorW,
     .GetMessageW = api::GetMessageW,

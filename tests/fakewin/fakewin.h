@@ -81,6 +81,13 @@ struct processHandle {
     std::uint32_t access = 0;
 };
 
+// A named mutex: how often the toy's thread owns it, and whether another
+// process (a second copy) holds it.
+struct namedMutex {
+    std::int64_t ownedHere = 0;
+    bool heldElsewhere = false;
+};
+
 enum class gdiKind { dc, bitmap, font };
 
 struct gdiObject {
@@ -182,6 +189,9 @@ public:
     // Other processes by id, and the process handles the toy holds open.
     std::map<std::uint32_t, process> processes;
     std::map<handle, processHandle> processHandles;
+    // Named mutexes by name, and the mutex handles the toy holds open.
+    std::map<std::u16string, namedMutex> mutexes;
+    std::map<handle, std::u16string> mutexHandles;
 
     std::int64_t liveGdiObjects() const;
     std::int64_t count(const std::string& name) const;

@@ -15,6 +15,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <chrono>
@@ -70,6 +71,10 @@ static_assert(sizeof(blendFunc) == sizeof(BLENDFUNCTION) &&
               offsetof(blendFunc, Alpha) == offsetof(BLENDFUNCTION, SourceConstantAlpha) &&
               offsetof(blendFunc, Format) == offsetof(BLENDFUNCTION, AlphaFormat));
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
+static_assert(sizeof(lvItemW) == sizeof(LVITEMW) && offsetof(lvItemW, iSubItem) == offsetof(LVITEMW, iSubItem) &&
+              offsetof(lvItemW, pszText) == offsetof(LVITEMW, pszText) &&
+              offsetof(lvItemW, cchTextMax) == offsetof(LVITEMW, cchTextMax) &&
+              offsetof(lvItemW, iGroup) == offsetof(LVITEMW, iGroup));
 
 // --- Lazy lookup by name. ---
 HMODULE library(const wchar_t* name) {
@@ -209,6 +214,26 @@ std::int32_t readProcessMemory(handle process, std::uintptr_t address, void* buf
 std::int32_t closeHandle(handle object) {
     auto f = ZIBBER_SDK("kernel32.dll", CloseHandle);
     return f ? f(as<HANDLE>(object)) : 0;
+}
+std::int32_t writeProcessMemory(handle process, std::uintptr_t address, const void* buffer, std::size_t bytes,
+                                std::size_t* written) {
+    auto f = ZIBBER_SDK("kernel32.dll", WriteProcessMemory);
+    SIZE_T n = 0;
+    std::int32_t ok = f ? f(as<HANDLE>(process), as<LPVOID>(address), buffer, bytes, &n) : 0;
+    if (written) *written = n;
+    return ok;
+}
+handle createMutex(void* attributes, std::int32_t initialOwner, const char16_t* name) {
+    auto f = ZIBBER_SDK("kernel32.dll", CreateMutexW);
+    return f ? h(f(static_cast<LPSECURITY_ATTRIBUTES>(attributes), initialOwner, w(name))) : 0;
+}
+std::uint32_t waitForSingleObject(handle object, std::uint32_t timeoutMs) {
+    auto f = ZIBBER_SDK("kernel32.dll", WaitForSingleObject);
+    return f ? f(as<HANDLE>(object), timeoutMs) : WAIT_FAILED;
+}
+std::int32_t releaseMutex(handle mutex) {
+    auto f = ZIBBER_SDK("kernel32.dll", ReleaseMutex);
+    return f ? f(as<HANDLE>(mutex)) : 0;
 }
 std::uint16_t registerClassEx(const wndClassEx* cls) {
     auto f = ZIBBER_SDK("user32.dll", RegisterClassExW);
@@ -434,6 +459,10 @@ const win32 table = {
     .VirtualFreeEx = virtualFreeEx,
     .ReadProcessMemory = readProcessMemory,
     .CloseHandle = closeHandle,
+    .WriteProcessMemory = writeProcessMemory,
+    .CreateMutexW = createMutex,
+    .WaitForSingleObject = waitForSingleObject,
+    .ReleaseMutex = releaseMutex,
     .RegisterClassExW = registerClassEx,
     .LoadCursorW = loadCursor,
     .GetMessageW = getMessage,

@@ -94,10 +94,15 @@ TEST_CASE("connecting reads every icon, switches auto-arrange and snap-to-grid o
 
     s.fw.calls.clear();
     d.restore();
-    // Homes posted first, then the pause, then the styles.
-    const std::vector<std::string> expected{"PostMessageW", "PostMessageW", "PostMessageW", "sleepMs",
-                                            "SetWindowLongPtrW", "SendMessageTimeoutW", "VirtualFreeEx",
-                                            "CloseHandle"};
+    // The count and the labels are read again, then the homes posted, then
+    // the pause, then the styles; the lock goes last.
+    std::vector<std::string> expected{"SendMessageTimeoutW"};
+    for (int i = 0; i < 3; ++i) {
+        expected.insert(expected.end(), {"WriteProcessMemory", "SendMessageTimeoutW", "ReadProcessMemory"});
+    }
+    expected.insert(expected.end(), {"PostMessageW", "PostMessageW", "PostMessageW", "sleepMs", "SetWindowLongPtrW",
+                                     "SendMessageTimeoutW", "VirtualFreeEx", "CloseHandle", "ReleaseMutex",
+                                     "CloseHandle"});
     CHECK(s.fw.calls == expected);
     CHECK(s.fw.sleeps == std::vector<std::uint32_t>{80});
     s.fw.runPending();
@@ -222,14 +227,18 @@ TEST_CASE("every failed connection releases exactly what it acquired, in order")
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    const std::vector<std::string> released{"VirtualFreeEx", "CloseHandle"};
-    const std::vector<std::string> countThenSpacing{"OpenProcess", "VirtualAllocEx", "SendMessageTimeoutW",
-                                                    "SendMessageTimeoutW", "ClientToScreen"};
+    const std::vector<std::string> unlocked{"ReleaseMutex", "CloseHandle"};
+    const std::vector<std::string> released{"VirtualFreeEx", "CloseHandle", "ReleaseMutex", "CloseHandle"};
+    const std::vector<std::string> label{"WriteProcessMemory", "SendMessageTimeoutW", "ReadProcessMemory"};
+    // The count, the spacing, the origin, then the three labels.
+    std::vector<std::string> countThenSpacing{"OpenProcess", "VirtualAllocEx", "SendMessageTimeoutW",
+                                              "SendMessageTimeoutW", "ClientToScreen"};
+    for (int i = 0; i < 3; ++i) countThenSpacing = then(countThenSpacing, label);
     for (const row& c : {
              row{"the process cannot be opened", [](deskScene& s) { s.fw.failCall("OpenProcess"); },
-                 {"OpenProcess"}},
+                 then({"OpenProcess"}, unlocked)},
              row{"no memory in the shell", [](deskScene& s) { s.fw.failCall("VirtualAllocEx"); },
-                 {"OpenProcess", "VirtualAllocEx", "CloseHandle"}},
+                 then({"OpenProcess", "VirtualAllocEx", "CloseHandle"}, unlocked)},
              row{"the count is not delivered", [](deskScene& s) { s.fw.failCall("SendMessageTimeoutW"); },
                  then(sent, released)},
              row{"the shell hangs", [](deskScene& s) { s.shell->shell().hang(s.fw.clockNs); },
@@ -238,16 +247,17 @@ TEST_CASE("every failed connection releases exactly what it acquired, in order")
              row{"no position can be asked",
                  [](deskScene& s) { s.shell->unreadable = {0, 1, 2}; },
                  then(countThenSpacing,
-                      {"SendMessageTimeoutW", "SendMessageTimeoutW", "SendMessageTimeoutW", "VirtualFreeEx",
-                       "CloseHandle"})},
+                      then({"SendMessageTimeoutW", "SendMessageTimeoutW", "SendMessageTimeoutW"}, released))},
              row{"no position can be read", [](deskScene& s) { s.fw.failAlways("ReadProcessMemory"); },
                  then(countThenSpacing,
-                      {"SendMessageTimeoutW", "ReadProcessMemory", "SendMessageTimeoutW", "ReadProcessMemory",
-                       "SendMessageTimeoutW", "ReadProcessMemory", "VirtualFreeEx", "CloseHandle"})},
-             row{"every read is short", [](deskScene& s) { s.shell->shell().shortReads = 3; },
+                      then({"SendMessageTimeoutW", "ReadProcessMemory", "SendMessageTimeoutW", "ReadProcessMemory",
+                            "SendMessageTimeoutW", "ReadProcessMemory"},
+                           released))},
+             row{"every read is short", [](deskScene& s) { s.shell->shell().shortReads = 6; },
                  then(countThenSpacing,
-                      {"SendMessageTimeoutW", "ReadProcessMemory", "SendMessageTimeoutW", "ReadProcessMemory",
-                       "SendMessageTimeoutW", "ReadProcessMemory", "VirtualFreeEx", "CloseHandle"})},
+                      then({"SendMessageTimeoutW", "ReadProcessMemory", "SendMessageTimeoutW", "ReadProcessMemory",
+                            "SendMessageTimeoutW", "ReadProcessMemory"},
+                           released))},
          }) {
         CAPTURE(c.what);
         deskScene s;
@@ -269,6 +279,8 @@ TEST_CASE("every failed connection releases exactly what it acquired, in order")
         CHECK(d.remote == 0);
         CHECK(d.icons.empty());
         CHECK(s.fw.processHandles.empty());
+        CHECK(s.fw.mutexHandles.empty());
+        CHECK(s.fw.mutexes.begin()->second.ownedHere == 0);
         CHECK(s.shell->shell().memory.empty());
         CHECK(s.shell->style() == style);
         CHECK(s.shell->exStyle == exStyle);
@@ -278,7 +290,7 @@ TEST_CASE("every failed connection releases exactly what it acquired, in order")
         s.shell->shell().answer();
         s.shell->shell().shortReads = 0;
         s.shell->unreadable.clear();
-        if (s.shell->items.empty()) s.shell->items = {{1, 2}};
+        if (s.shell->items.empty()) s.shell->insertItem(0, {1, 2}, u"a");
         d.init();
         CHECK(d.ok);
     }
@@ -289,7 +301,7 @@ TEST_CASE("an icon whose position cannot be read is left out, and is never moved
     for (std::int32_t i = 0; i < 6; ++i) items.push_back({i * 75, 10});
     deskScene s(deskScene::withItems(items));
     s.shell->unreadable = {1};
-    s.fw.failCall("ReadProcessMemory", 2);  // item 3
+    s.fw.failCall("ReadProcessMemory", 6 + 2);  // after the six labels, item 3
     s.w.desk.init();
     REQUIRE(s.w.desk.ok);
     std::vector<std::int64_t> kept;
