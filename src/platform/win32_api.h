@@ -202,7 +202,7 @@ struct lvItemW {
 };
 inline constexpr std::uint32_t LVS_EX_SNAPTOGRID = 0x00080000;
 
-// The 49 Win32 functions the toy calls, plus the clock, the sleep and the
+// The Win32 functions the toy calls, plus the clock, the sleep and the
 // wall clock that seeds the random source. Member names are the platform's.
 struct win32 {
     // Desktop icon access.

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the world fuzzer with clang and runs it for a bounded time over the
+# corpus kept in the repository (new finds go to a scratch copy).
+#   tests/fuzz/run.sh [SECONDS] [BUILD_DIR]     (default 60 s, build/fuzz)
+# Exit status 0 when nothing was found; a crash leaves its input in BUILD_DIR.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+seconds=${1:-60}
+build=${2:-$here/../../build/fuzz}
+case $seconds in '' | *[!0-9]*) echo "run.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;; esac
+command -v clang++ >/dev/null || { echo "run.sh: clang++ is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build" -j 2 >/dev/null
+work="$build/corpus"
+mkdir -p "$work"
+cp -n "$here"/corpus/* "$work"/ 2>/dev/null || true
+cd "$build"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ./world-fuzzer -max_total_time="$seconds" -max_len=4096 -timeout=30 -print_final_stats=1 "$work"
