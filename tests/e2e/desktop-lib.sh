@@ -43,7 +43,11 @@ dk_begin() {
   mkdir -p "$dk_dir"
   dk_windir="Z:$dk_dir"
   trap dk_end EXIT
-  if [ -z "${ZIBBER_WINE_READY:-}" ]; then zb_wine_up "$build" || dk_fail "Wine or Xvfb could not start"; fi
+  if [ -z "${ZIBBER_WINE_READY:-}" ]; then
+    # The scenarios move the pointer: never on the user's own display.
+    unset DISPLAY
+    zb_wine_up "$build" || dk_fail "Wine or Xvfb could not start"
+  fi
   command -v jq >/dev/null || dk_fail "jq is missing (scripts/setup.sh installs it)"
 }
 
