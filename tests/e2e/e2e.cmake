@@ -62,3 +62,12 @@ foreach(scenario connection connection-300 hung absent toy-strike toy-300 toy-hu
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop-scenarios.sh ${scenario} ${PROJECT_BINARY_DIR})
   set_tests_properties(desktop-${scenario} PROPERTIES TIMEOUT 240 RESOURCE_LOCK zibber-display)
 endforeach()
+
+# The right-click menu.
+zibber_e2e(menu-opens-at-cursor menu:opens_at_cursor)
+zibber_e2e(menu-hover-status menu:hover_status)
+zibber_e2e(menu-add-bigger-pop-others menu:add_bigger_pop_others)
+zibber_e2e(menu-gravity-and-freeze menu:gravity_and_freeze)
+zibber_e2e(menu-closing menu:closing)
+zibber_e2e(menu-popped-target menu:popped_target)
+zibber_e2e(menu-quit-puts-icons-home menu:quit_puts_icons_home)

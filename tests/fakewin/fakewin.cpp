@@ -347,7 +347,7 @@ struct api {
         if (!w) return 0;
         bool was = w->visible;
         w->visible = cmd != SW_HIDE;
-        if (cmd == SW_SHOW) f().foreground = hwnd;  // showing normally activates
+        if (cmd == SW_SHOW) f().activate(hwnd);  // showing normally activates
         return was ? 1 : 0;
     }
     static std::int32_t DestroyWindow(handle hwnd) {
@@ -355,6 +355,7 @@ struct api {
         fakeWin& s = f();
         if (!live(hwnd)) return 0;
         s.releaseCaptureOf(hwnd);
+        if (s.foreground == hwnd) s.activate(0);
         s.send(hwnd, WM_DESTROY);
         // Children go with their parent.
         std::vector<handle> children;
@@ -498,7 +499,7 @@ struct api {
     // --- The menu window's extras. ---
     static std::int32_t SetForegroundWindow(handle hwnd) {
         if (!enter("SetForegroundWindow") || !live(hwnd)) return 0;
-        f().foreground = hwnd;
+        f().activate(hwnd);
         return 1;
     }
     static handle SetFocus(handle hwnd) {
@@ -515,7 +516,43 @@ struct api {
         if (!d || d->kind != gdiKind::dc) return 0;
         std::u16string t = count < 0 ? std::u16string(s) : std::u16string(s, static_cast<std::size_t>(count));
         fw.texts.push_back(drawnText{dc, t, *r, format, d->font, d->textColor, d->bkMode});
-        return 1;
+        return renderText(*d, t, *r, format);
+    }
+    // A stand-in for the platform's text renderer, deterministic and crude:
+    // every character is a cell of the selected font's height and half as
+    // wide, and each one that is not a space is a solid block one pixel
+    // narrower than its cell, in the text colour. Like the platform's on a
+    // 32-bit section it leaves the alpha byte 0, paints the background of the
+    // text only in opaque mode, honours centring and single-line vertical
+    // centring, and clips to the rectangle. Answers the text's height.
+    static std::int32_t renderText(gdiObject& d, const std::u16string& t, const rect& r, std::uint32_t format) {
+        gdiObject* font = f().object(d.font);
+        std::int32_t ch = font && font->height ? (font->height < 0 ? -font->height : font->height) : 16;
+        std::int32_t cw = ch / 2 > 0 ? ch / 2 : 1;
+        gdiObject* bmp = f().object(d.bitmap);
+        if (!bmp || bmp->kind != gdiKind::bitmap) return ch;
+        auto n = static_cast<std::int32_t>(t.size());
+        std::int32_t x0 = r.L, y0 = r.T;
+        if (format & DT_CENTER) x0 = r.L + (r.R - r.L - n * cw) / 2;
+        if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) y0 = r.T + (r.B - r.T - ch) / 2;
+        auto colour = [](std::uint32_t ref) {
+            return ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
+        };
+        auto fill = [&](std::int32_t l, std::int32_t tp, std::int32_t rt, std::int32_t b, std::uint32_t px) {
+            l = std::max({l, r.L, 0});
+            tp = std::max({tp, r.T, 0});
+            rt = std::min({rt, r.R, bmp->w});
+            b = std::min({b, r.B, bmp->h});
+            for (std::int32_t y = tp; y < b; ++y) {
+                for (std::int32_t x = l; x < rt; ++x) bmp->pixels[static_cast<std::size_t>(y) * bmp->w + x] = px;
+            }
+        };
+        if (d.bkMode != TRANSPARENT) fill(x0, y0, x0 + n * cw, y0 + ch, 0x00FFFFFF);  // white, the default
+        for (std::int32_t k = 0; k < n; ++k) {
+            if (t[static_cast<std::size_t>(k)] == u' ') continue;
+            fill(x0 + k * cw, y0, x0 + (k + 1) * cw - 1, y0 + ch, colour(d.textColor));
+        }
+        return ch;
     }
     static std::int32_t SetBkMode(handle dc, std::int32_t mode) {
         if (!enter("SetBkMode")) return 0;
@@ -643,6 +680,14 @@ bool fakeWin::fails(const char* name) {
 handle fakeWin::newHandle() {
     nextHandle_ += 4;
     return nextHandle_;
+}
+
+void fakeWin::activate(handle hwnd) {
+    if (foreground == hwnd) return;
+    handle old = foreground;
+    foreground = hwnd;
+    if (old) send(old, WM_ACTIVATE, WA_INACTIVE, static_cast<lparam>(hwnd));
+    if (hwnd) send(hwnd, WM_ACTIVATE, WA_ACTIVE, static_cast<lparam>(old));
 }
 
 void fakeWin::releaseCaptureOf(handle hwnd) {

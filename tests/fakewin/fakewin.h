@@ -206,6 +206,9 @@ public:
     bool fails(const char* name);
     handle newHandle();
     void releaseCaptureOf(handle hwnd);
+    // Makes hwnd (or nothing) the active foreground window, telling the window
+    // that loses the activation first and then the one that gains it.
+    void activate(handle hwnd);
 
 private:
     struct failure {
