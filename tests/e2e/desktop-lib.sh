@@ -3,7 +3,8 @@
 #   dk_begin NAME BUILD_DIR      work folder build/e2e/NAME; Wine up if needed
 #   dk_fixture ARGS...           starts the fixture, waits until it is ready
 #   dk_command TEXT              hands the fixture a command, waits until taken
-#   dk_report                    asks for a report; prints its path
+#   dk_report                    asks for a report; its path in dk_last
+#   dk_settled_report            the same, once every posted message is taken
 #   dk_driver STEP...            runs the driver to its end
 #   dk_toy                       starts zibber.exe in the background
 #   dk_balls                     prints the ball windows as "L T R B" lines
@@ -43,7 +44,11 @@ dk_begin() {
   mkdir -p "$dk_dir"
   dk_windir="Z:$dk_dir"
   trap dk_end EXIT
-  if [ -z "${ZIBBER_WINE_READY:-}" ]; then zb_wine_up "$build" || dk_fail "Wine or Xvfb could not start"; fi
+  if [ -z "${ZIBBER_WINE_READY:-}" ]; then
+    # The scenarios move the pointer: never on the user's own display.
+    unset DISPLAY
+    zb_wine_up "$build" || dk_fail "Wine or Xvfb could not start"
+  fi
   command -v jq >/dev/null || dk_fail "jq is missing (scripts/setup.sh installs it)"
 }
 
@@ -68,13 +73,27 @@ dk_command() {
   return 1
 }
 
+# Sets dk_last to the path of a fresh report (a copy that stays).
 dk_report() {
-  local before=0
+  local before=0 seq
   [ -f "$dk_dir/report.json" ] && before=$(jq .seq "$dk_dir/report.json")
   dk_command report || dk_fail "the fixture did not answer"
-  [ "$(jq .seq "$dk_dir/report.json")" -gt "$before" ] || dk_fail "no fresh report"
-  cp "$dk_dir/report.json" "$dk_dir/report-$(jq .seq "$dk_dir/report.json").json"
-  echo "$dk_dir/report.json"
+  seq=$(jq .seq "$dk_dir/report.json")
+  [ "$seq" -gt "$before" ] || dk_fail "no fresh report"
+  dk_last="$dk_dir/report-$seq.json"
+  cp "$dk_dir/report.json" "$dk_last"
+}
+
+# As dk_report, once the fixture has taken every message posted to it (up to
+# 30 s): what it shows then is final.
+dk_settled_report() {
+  local i
+  for i in $(seq 1 150); do
+    dk_report
+    [ "$(jq .pending "$dk_last")" = false ] && return 0
+    sleep 0.2
+  done
+  dk_fail "the fixture never took all its posted messages"
 }
 
 dk_driver() {

@@ -44,7 +44,7 @@ homes="$dk_dir/homes.txt"
 wait_connected() {
   local i r
   for i in $(seq 1 40); do
-    r=$(dk_report)
+    dk_report; r=$dk_last
     styles_off "$r" && return 0
     sleep 0.25
   done
@@ -64,15 +64,13 @@ connection)
   diff <(jq -r '.icons[] | "\(.hx) \(.hy)"' "$c") "$homes" >/dev/null || dk_fail "homes differ from the items"
   [ "$(jq -c .spacing "$c")" = "$(jq -c .spacing "$ready")" ] || dk_fail "spacing differs from the list view's"
   [ "$(jq -c .origin "$c")" = "$(jq -c .origin "$ready")" ] || dk_fail "origin differs from the list view's"
-  sleep 0.5
-  r=$(dk_report)
+  dk_settled_report; r=$dk_last
   styles_off "$r" || dk_fail "auto-arrange or snap-to-grid still on while connected"
   diff <(dk_items "$r") <(awk '{print $1 + 17, $2 - 40}' "$homes") >/dev/null || dk_fail "the moves did not land"
   touch "$dk_dir/go"
   wait $drv
   [ "$(jq .ok "$dk_dir/restored.json")" = false ] || dk_fail "still connected after restore"
-  sleep 0.3
-  r=$(dk_report)
+  dk_settled_report; r=$dk_last
   all_home "$r" "$homes" || dk_fail "not every item is home"
   styles_restored "$r" || dk_fail "styles not restored"
   echo "connected, moved and restored through a real list view"
@@ -87,14 +85,12 @@ connection-300)
   c="$dk_dir/connected.json"
   [ "$(jq '.icons | length' "$c")" -eq 256 ] || dk_fail "expected 256 icons"
   [ "$(jq '.icons[-1].idx' "$c")" -eq 255 ] || dk_fail "the last icon is not item 255"
-  sleep 0.5
-  r=$(dk_report)
+  dk_settled_report; r=$dk_last
   [ "$(moved_count "$r" "$homes" 256)" -eq 0 ] || dk_fail "an item from 256 on moved"
   [ "$(moved_count "$r" "$homes")" -eq 256 ] || dk_fail "not every connected item moved"
   touch "$dk_dir/go"
   wait $drv
-  sleep 0.3
-  r=$(dk_report)
+  dk_settled_report; r=$dk_last
   all_home "$r" "$homes" || dk_fail "not every item is home"
   styles_restored "$r" || dk_fail "styles not restored"
   echo "300 items: 256 connected, the rest untouched, all home"
@@ -115,8 +111,7 @@ hung)
   sleep 4
   touch "$dk_dir/go2"
   wait $drv
-  sleep 0.3
-  r=$(dk_report)
+  dk_settled_report; r=$dk_last
   all_home "$r" "$homes" || dk_fail "not every item is home after the hang"
   styles_restored "$r" || dk_fail "styles not restored after the hang"
   echo "each message to the hung shell gave up after (ms): $(jq -c .sendMs "$h") ms"
@@ -137,7 +132,7 @@ toy-strike | toy-endsession)
   wait_connected
   struck=0
   for i in $(seq 1 30); do
-    r=$(dk_report)
+    dk_report; r=$dk_last
     if [ "$(moved_count "$r" "$homes")" -gt 0 ]; then struck=1; break; fi
     sleep 0.3
   done
@@ -147,16 +142,14 @@ toy-strike | toy-endsession)
   if [ "$scenario" = toy-endsession ]; then
     dk_driver endsession dump endsession
     [ "$(jq .endSessionDelivered "$dk_dir/endsession.json")" = true ] || dk_fail "WM_ENDSESSION not delivered"
-    sleep 0.5
-    r=$(dk_report)
+    dk_settled_report; r=$dk_last
     all_home "$r" "$homes" || dk_fail "the icons did not go home on WM_ENDSESSION"
     styles_restored "$r" || dk_fail "styles not restored on WM_ENDSESSION"
     dk_toy_ended && dk_fail "the toy ended on WM_ENDSESSION by itself"
   fi
   dk_pop_all 60 || dk_fail "the toy did not end when its balls were popped"
   [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
-  sleep 0.3
-  r=$(dk_report)
+  dk_settled_report; r=$dk_last
   all_home "$r" "$homes" || dk_fail "not every icon is back home"
   styles_restored "$r" || dk_fail "auto-arrange or snap-to-grid not restored"
   echo "icons struck, then every one back home with the styles restored"
@@ -170,7 +163,7 @@ toy-300)
   wait_connected
   moved=0
   for i in $(seq 1 12); do
-    r=$(dk_report)
+    dk_report; r=$dk_last
     [ "$(moved_count "$r" "$homes" 256)" -eq 0 ] || dk_fail "an item from 256 on moved"
     [ "$(moved_count "$r" "$homes")" -gt 0 ] && moved=1
     sleep 0.5
@@ -179,8 +172,7 @@ toy-300)
   dk_shot balls-among-300
   dk_pop_all 60 || dk_fail "the toy did not end"
   [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
-  sleep 0.3
-  r=$(dk_report)
+  dk_settled_report; r=$dk_last
   all_home "$r" "$homes" || dk_fail "not every icon is back home"
   echo "items 256 and above never moved; all home"
   ;;
@@ -209,8 +201,7 @@ toy-hung)
   sleep 6
   dk_pop_all 60 || dk_fail "the toy did not end"
   [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
-  sleep 0.3
-  r=$(dk_report)
+  dk_settled_report; r=$dk_last
   all_home "$r" "$homes" || dk_fail "not every icon is back home after the hang"
   styles_restored "$r" || dk_fail "styles not restored after the hang"
   echo "the balls moved through the hang; the icons went home"

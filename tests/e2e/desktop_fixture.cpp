@@ -13,7 +13,8 @@
 // DIR is the folder it talks through. Once the items stand where asked it
 // writes DIR\ready.json; it then polls DIR\command every 20 ms and runs what
 // it finds there, deleting the file when done:
-//   report        writes DIR\report.json (positions and styles)
+//   report        writes DIR\report.json (positions and styles, and whether
+//                 posted messages still wait in its queue)
 //   hang MS       stops answering messages for MS milliseconds
 //   quit          ends
 // It writes DIR\report.json when it ends too, and ends by itself after S
@@ -77,10 +78,11 @@ std::string report(const char* why) {
     std::string out;
     std::snprintf(buf, sizeof buf,
                   "{\"seq\": %d, \"why\": \"%s\", \"pid\": %u, \"style\": %" PRId64 ", \"exStyle\": %u, "
-                  "\"autoArrange\": %s, \"snapToGrid\": %s, ",
+                  "\"autoArrange\": %s, \"snapToGrid\": %s, \"pending\": %s, ",
                   ++reportNo, why, static_cast<unsigned>(GetCurrentProcessId()),
                   static_cast<std::int64_t>(style), static_cast<unsigned>(ex),
-                  (style & LVS_AUTOARRANGE) ? "true" : "false", (ex & LVS_EX_SNAPTOGRID) ? "true" : "false");
+                  (style & LVS_AUTOARRANGE) ? "true" : "false", (ex & LVS_EX_SNAPTOGRID) ? "true" : "false",
+                  HIWORD(GetQueueStatus(QS_POSTMESSAGE)) ? "true" : "false");
     out += buf;
     std::snprintf(buf, sizeof buf,
                   "\"spacing\": [%u, %u], \"origin\": [%d, %d], \"workArea\": [%d, %d, %d, %d], "
@@ -144,9 +146,14 @@ void runCommand() {
 }
 
 int placeTries = 0;
+ULONGLONG lastPoll = 0;
 
-VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (GetTickCount64() > endAt) PostQuitMessage(0);
+// Every 20 ms: place the items until they stand, then take commands.
+void poll() {
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastPoll < 20) return;
+    lastPoll = now;
+    if (now > endAt) PostQuitMessage(0);
     if (placeTries >= 0) {
         // The list view arranges its items on its first paint; place them after.
         if (place() || ++placeTries > 100) {
@@ -157,6 +164,10 @@ VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
     }
     runCommand();
 }
+
+// The timer wakes an idle loop; a busy one polls between messages, since a
+// stream of posted moves keeps timer messages from ever coming.
+VOID CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) { poll(); }
 
 LRESULT CALLBACK shellProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_WINDOWPOSCHANGING) {
@@ -251,6 +262,7 @@ int wmain(int argc, wchar_t** argv) {
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
         TranslateMessage(&m);
         DispatchMessageW(&m);
+        poll();
     }
     writeWhole(L"report.json", report("exit"));
     DestroyWindow(progman);

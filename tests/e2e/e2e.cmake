@@ -11,21 +11,6 @@ add_test(NAME binding-smoke
 add_test(NAME zibber-exe-is-standalone
   COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/check-standalone.sh $<TARGET_FILE:zibber>)
 
-# The desktop icons: a fixture that plays the desktop shell (Wine has none),
-# a driver that runs the toy's desktop connection on its own, and the
-# scenarios that run them (and the toy) together.
-add_executable(desktop-fixture ${CMAKE_CURRENT_LIST_DIR}/desktop_fixture.cpp)
-target_link_libraries(desktop-fixture PRIVATE comctl32)
-target_link_options(desktop-fixture PRIVATE -municode -mwindows)
-add_executable(desk-driver ${CMAKE_CURRENT_LIST_DIR}/desk_driver.cpp)
-target_link_libraries(desk-driver PRIVATE zibber_binding)
-target_link_options(desk-driver PRIVATE -municode)
-foreach(scenario connection connection-300 hung absent)
-  add_test(NAME desktop-${scenario}
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/desktop-scenarios.sh ${scenario} ${PROJECT_BINARY_DIR})
-  set_tests_properties(desktop-${scenario} PROPERTIES TIMEOUT 240 RESOURCE_LOCK wine-display)
-endforeach()
-
 add_test(NAME zibber-exe-resources
   COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/exe-resources.sh $<TARGET_FILE:zibber> ${PROJECT_SOURCE_DIR}/res/zibber.ico)
 
@@ -62,6 +47,21 @@ zibber_e2e(dither-hotkey balls:dither_hotkey)
 zibber_e2e(ball-pop balls:pop_all)
 zibber_e2e(ball-bad-input balls:bad_input)
 zibber_e2e(balls-at-144-dpi balls:high_dpi DPI 144)
+
+# The desktop icons: a fixture that plays the desktop shell (Wine has none),
+# a driver that runs the toy's desktop connection on its own, and the
+# scenarios that run them (and the toy) together.
+add_executable(desktop-fixture ${CMAKE_CURRENT_LIST_DIR}/desktop_fixture.cpp)
+target_link_libraries(desktop-fixture PRIVATE comctl32)
+target_link_options(desktop-fixture PRIVATE -municode -mwindows)
+add_executable(desk-driver ${CMAKE_CURRENT_LIST_DIR}/desk_driver.cpp)
+target_link_libraries(desk-driver PRIVATE zibber_binding)
+target_link_options(desk-driver PRIVATE -municode)
+foreach(scenario connection connection-300 hung absent toy-strike toy-300 toy-hung toy-absent toy-endsession)
+  add_test(NAME desktop-${scenario}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop-scenarios.sh ${scenario} ${PROJECT_BINARY_DIR})
+  set_tests_properties(desktop-${scenario} PROPERTIES TIMEOUT 240 RESOURCE_LOCK zibber-display)
+endforeach()
 
 # The right-click menu.
 zibber_e2e(menu-opens-at-cursor menu:opens_at_cursor)

@@ -163,22 +163,21 @@ int windowsCommand(const wchar_t* out, int argc, wchar_t** argv) {
                   GetDpiForSystem(), static_cast<long>(wa.left), static_cast<long>(wa.top),
                   static_cast<long>(wa.right), static_cast<long>(wa.bottom));
     std::string json = buf;
-    LARGE_INTEGER freq, start, now;
+    LARGE_INTEGER freq, start;
     QueryPerformanceFrequency(&freq);
     QueryPerformanceCounter(&start);
-    for (std::uint64_t k = 0; k < samples; ++k) {
-        if (k > 0) {
-            // Sample on a fixed grid, whatever one snapshot costs.
-            for (;;) {
-                QueryPerformanceCounter(&now);
-                double ms = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
-                double due = static_cast<double>(k * interval);
-                if (ms >= due) break;
-                Sleep(static_cast<DWORD>(due - ms > 2 ? due - ms - 1 : 0));
-            }
-        }
+    auto elapsedMs = [&] {
+        LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
-        double t = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
+        return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
+    };
+    for (std::uint64_t k = 0; k < samples; ++k) {
+        // Sample on a fixed grid, whatever one snapshot costs.
+        const double due = static_cast<double>(k * interval);
+        for (double ms = elapsedMs(); ms < due; ms = elapsedMs()) {
+            Sleep(static_cast<DWORD>(due - ms > 2 ? due - ms - 1 : 0));
+        }
+        const double t = elapsedMs();
         st.names = processNames();
         st.json.clear();
         st.first = true;

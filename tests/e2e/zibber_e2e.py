@@ -278,7 +278,7 @@ class Session:
     def _windows_path(path):
         return "Z:" + path
 
-    def _run_probe(self, args, timeout):
+    def _run_probe(self, args):
         self.probes += 1
         name = f"probe-{self.probes:03d}.json"
         target = self.path(name)
@@ -298,7 +298,7 @@ class Session:
 
     def snapshot(self, exe="zibber.exe"):
         """The toy's windows now."""
-        proc, target = self._run_probe(["windows", "--exe", exe], 30)
+        proc, target = self._run_probe(["windows", "--exe", exe])
         d = self._read_probe(proc, target, 30)
         return Snapshot(d["samples"][0], tuple(d["workArea"]), d["dpi"])
 
@@ -307,7 +307,7 @@ class Session:
         `Recording` once the first sample is taken, so that the caller can act
         while it runs."""
         proc, target = self._run_probe(
-            ["windows", "--exe", exe, "--samples", str(samples), "--interval-ms", str(interval_ms)], 30
+            ["windows", "--exe", exe, "--samples", str(samples), "--interval-ms", str(interval_ms)]
         )
         marker = target + ".started"
         deadline = time.monotonic() + 30
@@ -320,7 +320,7 @@ class Session:
     def send(self, hwnd, message, wparam=0, lparam=0):
         """Sends a message to a window of the toy from another process."""
         self.log(f"send {hwnd:#x} {message:#06x} {wparam:#x} {lparam:#x}")
-        proc, target = self._run_probe(["send", str(hwnd), str(message), str(wparam), str(lparam)], 30)
+        proc, target = self._run_probe(["send", str(hwnd), str(message), str(wparam), str(lparam)])
         return self._read_probe(proc, target, 30)
 
     def activate_other_window(self, x, y, ms=600):

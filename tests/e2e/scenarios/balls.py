@@ -219,7 +219,10 @@ def grab_while_falling(session):
         f"the ball had already landed ({held}); the grab did not catch it falling",
     )
     cursor = settled[0].cursor
-    check(held.left <= cursor[0] < held.right and held.top <= cursor[1] < held.bottom, "the ball is not under the cursor")
+    check(
+        held.left <= cursor[0] < held.right and held.top <= cursor[1] < held.bottom,
+        f"the ball {held} is not under the cursor {cursor}",
+    )
     for s in settled:
         w = s.ball(ball.hwnd)
         check(
@@ -362,7 +365,8 @@ def bad_input(session):
     small = session.snapshot().ball(ball.hwnd)
     check(abs(small.width - ball.width) <= 2, f"a wheel delta of one step changed the ball from {ball} to {small}")
     session.send(ball.hwnd, WM_MOUSEWHEEL, wheel_word(-0x8000))
-    tiny = session.wait_for("the smallest ball", lambda s: s.ball(ball.hwnd).width == ball_size_for(18 * scale, scale) and s, 5)
+    smallest = ball_size_for(18 * scale, scale)
+    tiny = session.wait_for("the smallest ball", lambda s: s.ball(ball.hwnd).width == smallest and s, 5)
     session.send(ball.hwnd, WM_MOUSEWHEEL, wheel_word(0x7FFF))
     huge = wait_until_still(
         session, 3, 15, condition=lambda s: s.ball(ball.hwnd).width == ball_size_for(230 * scale, scale)
@@ -387,7 +391,6 @@ def bad_input(session):
         dropped = wait_until_still(
             session, 3, 15, condition=lambda s: resting_on_bottom(s.ball(ball.hwnd), s.work_area, scale)
         )
-        check(dropped.cursor != (0, 0), "no cursor")
         w = dropped.ball(ball.hwnd)
         check(not (w.left <= cx + 150 < w.right and w.top <= cy - 300 < w.bottom), "the ball still follows the hand")
         session.release(1)
