@@ -207,6 +207,50 @@ toy-hung)
   echo "the balls moved through the hang; the icons went home"
   ;;
 
+changed)
+  # Files leave and join the desktop while the icons are away from home.
+  dk_fixture --items 6 --grid 100,300,120,0,6
+  named() { jq -r '.items[] | "\(.name) \(.x) \(.y)"' "$1" | sort; }
+  named "$ready" >"$dk_dir/named-homes.txt"
+  dk_driver init dump connected move 17 -40 wait go restore dump restored &
+  drv=$!
+  dk_wait_file "$dk_dir/connected.json" 60 || dk_fail "the driver did not connect"
+  dk_settled_report
+  dk_command "delete 1" || dk_fail "the fixture did not delete"
+  dk_command "add 0 New.txt 900 500" || dk_fail "the fixture did not add"
+  dk_command "delete 4" || dk_fail "the fixture did not delete"
+  touch "$dk_dir/go"
+  wait $drv
+  dk_settled_report; r=$dk_last
+  # Every recorded item still there is home by its label; the new one was never moved.
+  { grep -v -e '^Item 1 ' -e '^Item 4 ' "$dk_dir/named-homes.txt"; echo "New.txt 900 500"; } | sort >"$dk_dir/expected.txt"
+  diff <(named "$r") "$dk_dir/expected.txt" >"$dk_dir/diff.txt" || dk_fail "items not where expected: $(cat "$dk_dir/diff.txt")"
+  styles_restored "$r" || dk_fail "styles not restored"
+  echo "two files deleted and one added while connected: every remaining icon home by its label"
+  ;;
+
+two-copies)
+  dk_fixture --items 4 --grid 200,200,100,0,4
+  dk_items "$ready" >"$homes"
+  dk_driver init dump first move 30 30 wait go restore dump firstdone &
+  drv=$!
+  dk_wait_file "$dk_dir/first.json" 60 || dk_fail "the first copy did not connect"
+  [ "$(jq .ok "$dk_dir/first.json")" = true ] || dk_fail "the first copy is not connected"
+  dk_settled_report
+  # A second copy starting now would take the displaced icons for homes.
+  dk_driver init dump second restore
+  [ "$(jq .ok "$dk_dir/second.json")" = false ] || dk_fail "a second copy connected"
+  touch "$dk_dir/go"
+  wait $drv
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "not every item is home"
+  styles_restored "$r" || dk_fail "styles not restored"
+  # Once the first copy let go, another one may connect.
+  dk_driver init dump third restore
+  [ "$(jq .ok "$dk_dir/third.json")" = true ] || dk_fail "no copy could connect after the first let go"
+  echo "a second copy stayed unconnected; all home; a later copy connected"
+  ;;
+
 toy-absent)
   dk_toy
   dk_wait_balls 30 3 || dk_fail "the toy showed no balls"

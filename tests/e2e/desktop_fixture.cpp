@@ -16,6 +16,8 @@
 //   report        writes DIR\report.json (positions and styles, and whether
 //                 posted messages still wait in its queue)
 //   hang MS       stops answering messages for MS milliseconds
+//   delete I      deletes item I, as a file leaving the desktop
+//   add I N X Y   inserts an item labelled N at index I and places it at X,Y
 //   quit          ends
 // It writes DIR\report.json when it ends too, and ends by itself after S
 // seconds (default 120) so that it never outlives a failed test. Every file is
@@ -133,12 +135,30 @@ void runCommand() {
     std::fclose(f);
     text[n] = 0;
     unsigned ms = 0;
+    int index = 0, x = 0, y = 0;
+    char label[64] = "";
     if (std::strncmp(text, "report", 6) == 0) {
         writeWhole(L"report.json", report("asked"));
     } else if (std::sscanf(text, "hang %u", &ms) == 1) {
         DeleteFileW(path.c_str());
         Sleep(ms);  // the thread takes no messages meanwhile
         return;
+    } else if (std::sscanf(text, "delete %d", &index) == 1) {
+        // A file leaves the desktop: the later items move up one index.
+        SendMessageW(listView, LVM_DELETEITEM, static_cast<WPARAM>(index), 0);
+    } else if (std::sscanf(text, "add %d %63s %d %d", &index, label, &x, &y) == 4) {
+        // A file appears at index: the later items move down one index.
+        wchar_t name[64] = L"";
+        std::swprintf(name, 64, L"%hs", label);
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = index;
+        item.pszText = name;
+        const LRESULT at = SendMessageW(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        POINT p{x, y};
+        if (at >= 0) {
+            SendMessageW(listView, LVM_SETITEMPOSITION32, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&p));
+        }
     } else if (std::strncmp(text, "quit", 4) == 0) {
         PostQuitMessage(0);
     }
