@@ -54,9 +54,13 @@ bool staysOpenAfter(std::int64_t id) {
     return (id >= 3 && id <= 13) || (id >= 19 && id <= 23) || id == 25;
 }
 
-void execCommand(std::int64_t id, const ballRef& target) {
+void execCommand(std::int64_t id, const ballRef& liveOrGone) {
     world& w = *theWorld;
     const double d = w.dpiScale;
+    // A ball removed since it was chosen is no target: acting on it would
+    // rebuild the surface of a ball nobody frees any more.
+    const auto found = liveOrGone ? w.ballByHwnd.find(liveOrGone->hwnd) : w.ballByHwnd.end();
+    const ballRef target = found != w.ballByHwnd.end() && found->second == liveOrGone ? liveOrGone : nullptr;
     switch (id) {
     case 1: {  // New ball
         double x = 0, y = 0;

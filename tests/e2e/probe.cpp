@@ -11,7 +11,7 @@
 //       when the first snapshot is taken, so that a test can act meanwhile.
 //   zibber-probe OUT.json send HWND MSG WPARAM LPARAM
 //       Sends one message (numbers in decimal or 0x hex) with a 2 s time-out
-//       and writes whether it was delivered and the result.
+//       and writes whether it was delivered, the result and how long it took.
 //   zibber-probe OUT.json activate X Y MS
 //       Opens a small window of its own at (X, Y), makes it the foreground
 //       window as a user switching windows would, keeps it up for MS ms and
@@ -209,12 +209,17 @@ int sendCommand(const wchar_t* out, int argc, wchar_t** argv) {
         return usage("send takes four numbers");
     }
     DWORD_PTR result = 0;
+    LARGE_INTEGER freq{}, t0{}, t1{};
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&t0);
     LRESULT ok = SendMessageTimeoutW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)),
                                      static_cast<UINT>(m), static_cast<WPARAM>(wp), static_cast<LPARAM>(lp),
                                      SMTO_ABORTIFHUNG, 2000, &result);
+    QueryPerformanceCounter(&t1);
+    const double ms = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
     char buf[128];
-    std::snprintf(buf, sizeof buf, "{\"delivered\": %s, \"result\": %lld}\n", ok ? "true" : "false",
-                  static_cast<long long>(result));
+    std::snprintf(buf, sizeof buf, "{\"delivered\": %s, \"result\": %lld, \"ms\": %.1f}\n", ok ? "true" : "false",
+                  static_cast<long long>(result), ms);
     return writeWhole(out, buf) ? 0 : 1;
 }
 

@@ -122,8 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool gdiExact = true;
     std::vector<ballRef> popped;
 
+    static const bool trace = std::getenv("ZIBBER_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < 200 && !in.done(); ++step) {
-        switch (in.byte() % 12) {
+        const int op = in.byte() % 12;
+        if (trace) {
+            std::fprintf(stderr, "step %d op %d balls %zu gdi %lld menu %d\n", step, op, w.balls.size(),
+                         static_cast<long long>(fw.liveGdiObjects()), w.activeMenu ? 1 : 0);
+        }
+        switch (op) {
         case 0: {  // a message to a ball window
             ballRef b = someBall(w, in);
             const std::uint32_t m = in.pick(kBallMessages);
@@ -146,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ballRef target = which == 0 ? someBall(w, in) : which == 1 && !popped.empty() ? popped.back() : nullptr;
             // Quitting ends the loop; the walk goes on to test the rest. Crowds
             // are the soak's business: here they would only slow the search.
+            if (trace) std::fprintf(stderr, "  command %lld\n", static_cast<long long>(id));
             const bool adds = id == 1 || id == 2 || id == 17 || id == 18;
             if (id != 25 && !(adds && w.balls.size() >= 60)) execCommand(id, target);
             break;
@@ -169,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 6: {  // a platform call fails
             const char* name = in.pick(kFailing);
             if (std::string(name) == "SelectObject") gdiExact = false;
+            if (trace) std::fprintf(stderr, "  fail %s\n", name);
             fw.failCall(name, in.byte() % 8, 1 + in.byte() % 4);
             break;
         }

@@ -11,6 +11,7 @@
 #include "menu/menu_commands.h"
 #include "menu_fixture.h"
 #include "toy/lifecycle.h"
+#include "unit/toy/started_toy.h"
 
 using namespace zibber;
 using zibber::testing::menuFixture;
@@ -500,4 +501,14 @@ TEST_CASE("ids outside 1..25 do nothing at all") {
         CHECK(f.w.random.uniform() == replay.uniform());
         CHECK_FALSE(staysOpenAfter(id));
     }
+}
+
+TEST_CASE("a command for a ball removed since leaves it alone and makes nothing") {
+    zibber::testing::startedToy toy;
+    zibber::ballRef gone = toy.w.balls.front();
+    zibber::removeBall(gone);
+    const std::int64_t gdi = toy.fw.liveGdiObjects();
+    for (std::int64_t id : {3, 4, 5, 6, 15}) zibber::execCommand(id, gone);
+    CHECK(toy.fw.liveGdiObjects() == gdi);
+    CHECK(toy.w.balls.size() == 2);
 }

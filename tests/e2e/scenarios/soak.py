@@ -1,0 +1,110 @@
+"""The soak: 500 balls among 256 desktop icons and random hand play for a
+bounded time, while a probe checks that the toy keeps answering and samples
+its memory; then Quit, with every icon home. Run by scripts/soak.sh."""
+
+import os
+import random
+import time
+
+from zibber_e2e import check
+from menu import ADD_5, ITEMS, MENU_CLASS, QUIT, DesktopFixture, click_item, open_menu
+
+WM_NULL = 0x0000
+ADD_20 = 18
+# Commands for random play: all but Quit, Pop others and the desktop switch
+# (the icons stay connected for the final check).
+PLAY_COMMANDS = [c for c in ITEMS if c not in (QUIT, 16, 23)]
+
+
+def rss_kb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        return None
+    return None
+
+
+def soak(session):
+    seconds = int(os.environ.get("ZIBBER_SOAK_SECONDS", "240"))
+    rng = random.Random(int(os.environ.get("ZIBBER_SOAK_SEED", "1")))
+    desk = DesktopFixture(session, "--items", "256", "--grid", "0,0,60,50,24")
+    try:
+        homes = desk.items(desk.ready)
+        toy = session.start_toy()
+        session.wait_for("three ball windows", lambda s: len(s.balls) == 3 and s, 30)
+        # Up to 500 balls through "Add 20", one menu at a time.
+        while True:
+            s = session.snapshot()
+            check(len(s.balls) <= 500, f"{len(s.balls)} ball windows")
+            if len(s.balls) >= 500:
+                break
+            m = open_menu(session, *rng.choice(s.balls).centre)
+            click_item(session, m, ADD_20 if len(s.balls) <= 480 else ADD_5)
+            session.xdotool("key", "Escape")
+            time.sleep(0.3)
+        session.log("500 balls")
+
+        samples = []  # (seconds since start, RSS in kB)
+        start = time.monotonic()
+        next_probe = start
+        while time.monotonic() - start < seconds:
+            s = session.snapshot()
+            check(len(s.balls) <= 500, f"{len(s.balls)} ball windows")
+            check(len(s.of_class(MENU_CLASS)) <= 1, "two menu windows")
+            if time.monotonic() >= next_probe and s.balls:
+                r = session.send(rng.choice(s.balls).hwnd, WM_NULL)
+                check(r["delivered"] and r["ms"] <= 1000, f"the toy did not answer within 1 s: {r}")
+                kb = rss_kb(toy.proc.pid)
+                samples.append((time.monotonic() - start, kb))
+                session.log(f"answered in {r['ms']} ms; RSS {kb} kB")
+                next_probe = time.monotonic() + 3
+            if not s.balls:
+                break
+            ball = rng.choice(s.balls)
+            x, y = ball.centre
+            act = rng.randrange(6)
+            if act == 0:
+                session.drag([(x, y), (x + rng.randint(-300, 300), y + rng.randint(-300, 100))], step_delay=0.01)
+            elif act == 1:
+                session.click(x, y, repeat=2)
+            elif act == 2:
+                session.wheel(x, y, rng.choice([-2, -1, 1, 2]))
+            elif act == 3:
+                m = open_menu(session, x, y)
+                click_item(session, m, rng.choice(PLAY_COMMANDS))
+                session.xdotool("key", "Escape")
+            elif act == 4:
+                session.drag([(x, y), (x + rng.randint(-80, 80), y - rng.randint(50, 200))], step_delay=0.002)
+            else:
+                time.sleep(0.2)
+
+        # Memory: after the first minute, no steady growth (the last third
+        # within 10 % of the middle third).
+        later = [kb for t, kb in samples if t >= 60 and kb]
+        if len(later) >= 6:
+            third = len(later) // 3
+            middle = sum(later[third:2 * third]) / third
+            last = sum(later[-third:]) / third
+            session.log(f"RSS middle {middle:.0f} kB, last {last:.0f} kB")
+            check(last <= middle * 1.10, f"memory grows: {middle:.0f} kB then {last:.0f} kB")
+
+        s = session.snapshot()
+        if s.balls:
+            for _ in range(3):
+                if not session.snapshot().of_class(MENU_CLASS):
+                    break
+                session.xdotool("key", "Escape")
+                time.sleep(0.3)
+            m = open_menu(session, *session.snapshot().balls[0].centre)
+            click_item(session, m, QUIT)
+        code = toy.wait_exit(30)
+        check(code == 0, f"the toy ended with {code}")
+        report = desk.report()
+        check(desk.items(report) == homes, "not every icon is home after Quit")
+        check(report["autoArrange"] and report["snapToGrid"], "the list view's styles are not restored")
+        session.log(f"soak passed: {len(samples)} probes")
+    finally:
+        desk.stop()
