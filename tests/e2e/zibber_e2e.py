@@ -327,7 +327,7 @@ class Session:
         """Another program's window at (x, y) becomes the foreground window,
         as when the user switches to it; whether it still was after ms."""
         self.log(f"another window takes the foreground at ({x}, {y})")
-        proc, target = self._run_probe(["activate", str(x), str(y), str(ms)], 30)
+        proc, target = self._run_probe(["activate", str(x), str(y), str(ms)])
         return self._read_probe(proc, target, 30 + ms / 1000)["foreground"]
 
     def wait_for(self, what, condition, timeout, exe="zibber.exe"):
