@@ -5,10 +5,12 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
 #include "core/colour.h"
+#include "core/rounding.h"
 
 namespace zibber {
 
@@ -50,6 +52,125 @@ struct cellularResult {
     double id;
 };
 cellularResult cellular(double x, double y, double z);
+
+// The same three, for callers that ask about many nearby points in a row (a
+// ball's pixels): neighbouring points mostly fall in the same lattice cell,
+// so the cell's hashes and feature points are kept in a small memo between
+// calls. The numbers are exactly those of the plain forms, whatever the memo
+// holds; a fresh memo is empty.
+
+// The eight corner values of the lattice cell last asked about. Each corner's
+// hash is the cell's own hash plus a sum of the three multipliers, so the
+// cell's hash alone decides them all.
+struct vnoiseMemo {
+    bool filled = false;
+    std::uint32_t hash = 0;
+    double corner[8] = {};
+};
+
+// The eight feature points and ids of the block of cells last asked about.
+struct cellularMemo {
+    bool filled = false;
+    std::int64_t bx = 0, by = 0, bz = 0;
+    double fx[8] = {}, fy[8] = {}, fz[8] = {}, id[8] = {};
+};
+
+namespace detail {
+
+inline constexpr std::uint32_t hashStepX = latticeHash(1, 0, 0);
+inline constexpr std::uint32_t hashStepY = latticeHash(0, 1, 0);
+inline constexpr std::uint32_t hashStepZ = latticeHash(0, 0, 1);
+
+inline double noiseLerp(double p, double q, double s) { return p + (q - p) * s; }
+// The smoothstep weight of a fraction in [0, 1).
+inline double smooth(double f) { return f * f * (3.0 - 2.0 * f); }
+
+}  // namespace detail
+
+inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
+    const double fx = floorDown(x), fy = floorDown(y), fz = floorDown(z);
+    const std::uint32_t h = latticeHash(static_cast<std::int64_t>(fx), static_cast<std::int64_t>(fy),
+                                        static_cast<std::int64_t>(fz));
+    if (!memo.filled || memo.hash != h) {
+        using namespace detail;
+        double* v = memo.corner;
+        v[0] = hashToUnit(h);
+        v[1] = hashToUnit(h + hashStepX);
+        v[2] = hashToUnit(h + hashStepY);
+        v[3] = hashToUnit(h + hashStepX + hashStepY);
+        v[4] = hashToUnit(h + hashStepZ);
+        v[5] = hashToUnit(h + hashStepX + hashStepZ);
+        v[6] = hashToUnit(h + hashStepY + hashStepZ);
+        v[7] = hashToUnit(h + hashStepX + hashStepY + hashStepZ);
+        memo.hash = h;
+        memo.filled = true;
+    }
+    const double ux = detail::smooth(x - fx);
+    const double uy = detail::smooth(y - fy);
+    const double uz = detail::smooth(z - fz);
+    const double* v = memo.corner;
+    // Along x first, then y, then z.
+    const double g00 = detail::noiseLerp(v[0], v[1], ux);
+    const double g10 = detail::noiseLerp(v[2], v[3], ux);
+    const double g01 = detail::noiseLerp(v[4], v[5], ux);
+    const double g11 = detail::noiseLerp(v[6], v[7], ux);
+    const double h0 = detail::noiseLerp(g00, g10, uy);
+    const double h1 = detail::noiseLerp(g01, g11, uy);
+    return detail::noiseLerp(h0, h1, uz);
+}
+
+// One memo per octave.
+inline double fbm(vnoiseMemo (&memo)[3], double x, double y, double z) {
+    return 0.5 * vnoise(memo[0], x, y, z) + 0.3 * vnoise(memo[1], 2.0 * x + 7.3, 2.0 * y + 1.9, 2.0 * z + 4.1) +
+           0.2 * vnoise(memo[2], 4.0 * x + 3.7, 4.0 * y + 8.2, 4.0 * z + 5.5);
+}
+
+// The feature points of the eight cells from (bx, by, bz), in search order.
+void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz);
+
+// The nearest two are found among squared distances and only their roots are
+// taken: the square root never reverses an order, so the two smallest roots
+// are the roots of the two smallest squares. It can make two different
+// squares equal, though, and then the cell met first names the nearest point:
+// a cell before the nearest square whose square lies within a few units in
+// the last place is checked by its root.
+inline cellularResult cellular(cellularMemo& memo, double x, double y, double z) {
+    const std::int64_t bx = floorInt(x - 0.5);
+    const std::int64_t by = floorInt(y - 0.5);
+    const std::int64_t bz = floorInt(z - 0.5);
+    if (!memo.filled || memo.bx != bx || memo.by != by || memo.bz != bz) fillCellularMemo(memo, bx, by, bz);
+
+    double sq[8];
+    for (int k = 0; k < 8; ++k) {
+        const double dx = x - memo.fx[k];
+        const double dy = y - memo.fy[k];
+        const double dz = z - memo.fz[k];
+        sq[k] = dx * dx + dy * dy + dz * dz;
+    }
+    // 81 is the square of the starting distance 9.
+    double s1 = 81.0, s2 = 81.0;
+    int nearest = -1;
+    for (int k = 0; k < 8; ++k) {
+        if (sq[k] < s1) {
+            s2 = s1;
+            s1 = sq[k];
+            nearest = k;
+        } else if (sq[k] < s2) {
+            s2 = sq[k];
+        }
+    }
+    cellularResult r{std::sqrt(s1), std::sqrt(s2), 0.0};
+    // A root of 9 does not count as nearer than the start.
+    if (nearest < 0 || !(r.f1 < 9.0)) return r;
+    for (int k = 0; k < nearest; ++k) {
+        if (sq[k] <= s1 * (1 + 1e-14) && std::sqrt(sq[k]) == r.f1) {
+            nearest = k;
+            break;
+        }
+    }
+    r.id = memo.id[nearest];
+    return r;
+}
 
 // Piecewise-linear colour ramp over evenly spaced stops, t clamped to [0, 1].
 // An empty list of stops gives black.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -35,7 +36,7 @@
 namespace zibber::lab {
 namespace {
 
-using clockType = std::chrono::steady_clock;
+using wallClock = std::chrono::steady_clock;
 using json = nlohmann::ordered_json;
 
 struct method {
@@ -43,8 +44,8 @@ struct method {
     double repetitionMs;  // at least one run per repetition
     int repetitions;
 };
-constexpr method fullMethod{40, 25, 9};
-constexpr method quickMethod{6, 5, 5};
+constexpr method fullMethod{40, 20, 11};
+constexpr method quickMethod{8, 4, 7};
 
 // One figure: time per unit of work, in the unit the caller chose.
 struct figure {
@@ -53,29 +54,67 @@ struct figure {
 
 json toJson(const figure& f) { return {{"median", f.median}, {"min", f.min}, {"max", f.max}}; }
 
-double msSince(clockType::time_point start) {
-    return std::chrono::duration<double, std::milli>(clockType::now() - start).count();
+// Work is timed by the processor time of this process, not by the wall
+// clock: on a machine shared with other work, the time the process waits for a
+// core is not the cost of what it does. (What other processes do to the
+// caches still shows.)
+struct cpuClock {
+    using time_point = std::clock_t;
+    static time_point now() { return std::clock(); }
+};
+using clockType = cpuClock;
+
+double msSince(cpuClock::time_point start) {
+    return static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
 }
 
-// `run(n)` does n runs of the work and returns the time they took in
-// milliseconds (so that a case can leave its own preparation untimed);
-// `units` is the work of one run and `scale` turns milliseconds per unit into
-// the figure's unit.
-figure measure(const method& how, double units, double scale, const std::function<double(std::int64_t)>& run) {
-    std::int64_t warmRuns = 0;
-    double warmMs = 0;
-    while (warmRuns == 0 || warmMs < how.warmUpMs) {
-        warmMs += run(1);
-        ++warmRuns;
-    }
-    const double perRun = warmMs / static_cast<double>(warmRuns);
-    const std::int64_t runs = std::max<std::int64_t>(1, truncInt(how.repetitionMs / std::max(perRun, 1e-6)));
+double secondsSince(wallClock::time_point start) {
+    return std::chrono::duration<double>(wallClock::now() - start).count();
+}
+
+// One piece of work to time. `run(n)` does n runs of it and returns the time
+// they took in milliseconds (so that a case can leave its own preparation
+// untimed); `units` is the work of one run and `scale` turns milliseconds per
+// unit into the figure's unit.
+struct benchCase {
+    double units;
+    double scale;
+    std::function<double(std::int64_t)> run;
+    std::int64_t runs = 1;  // per repetition, from the warm-up
     std::vector<double> each;
-    for (int r = 0; r < how.repetitions; ++r) {
-        each.push_back(run(runs) / (static_cast<double>(runs) * units) * scale);
+};
+
+// Warms every case up, then takes the repetitions round-robin: repetition r
+// of every case before repetition r + 1 of any, so that a burst of load from
+// other processes falls on all the cases of a group alike and their ratios
+// hold.
+std::vector<figure> measureAll(const method& how, std::vector<benchCase>& cases) {
+    for (benchCase& c : cases) {
+        std::int64_t warmRuns = 0;
+        double warmMs = 0;
+        while (warmRuns == 0 || warmMs < how.warmUpMs) {
+            warmMs += c.run(1);
+            ++warmRuns;
+        }
+        const double perRun = warmMs / static_cast<double>(warmRuns);
+        c.runs = std::max<std::int64_t>(1, truncInt(how.repetitionMs / std::max(perRun, 1e-6)));
     }
-    std::sort(each.begin(), each.end());
-    return {each[each.size() / 2], each.front(), each.back()};
+    for (int r = 0; r < how.repetitions; ++r) {
+        for (benchCase& c : cases) {
+            c.each.push_back(c.run(c.runs) / (static_cast<double>(c.runs) * c.units) * c.scale);
+        }
+    }
+    std::vector<figure> out;
+    for (benchCase& c : cases) {
+        std::sort(c.each.begin(), c.each.end());
+        out.push_back({c.each[c.each.size() / 2], c.each.front(), c.each.back()});
+    }
+    return out;
+}
+
+figure measure(const method& how, double units, double scale, const std::function<double(std::int64_t)>& run) {
+    std::vector<benchCase> one{{units, scale, run, 1, {}}};
+    return measureAll(how, one)[0];
 }
 
 // A fixed set of orientations that show every part of a pattern: turns about
@@ -117,22 +156,27 @@ drawFigures benchDraw(const method& how) {
     out.orientations = static_cast<std::int64_t>(rots.size());
     const double units = static_cast<double>(out.visible * out.orientations);
 
+    std::vector<benchCase> cases;
     for (std::int64_t style = 0; style < patternCount; ++style) {
-        b.style = style;
         for (const bool dithered : {true, false}) {
-            w.ditherOn = dithered;
-            const figure f = measure(how, units, 1e6, [&](std::int64_t n) {
-                const auto start = clockType::now();
-                for (std::int64_t i = 0; i < n; ++i) {
-                    for (const mat3& m : rots) {
-                        b.rot = m;
-                        b.draw();
-                    }
-                }
-                return msSince(start);
-            });
-            (dithered ? out.dither : out.smooth)[static_cast<std::size_t>(style)] = f;
+            cases.push_back({units, 1e6, [&w, &b, &rots, style, dithered](std::int64_t n) {
+                                 w.ditherOn = dithered;
+                                 b.style = style;
+                                 const auto start = clockType::now();
+                                 for (std::int64_t i = 0; i < n; ++i) {
+                                     for (const mat3& m : rots) {
+                                         b.rot = m;
+                                         b.draw();
+                                     }
+                                 }
+                                 return msSince(start);
+                             }, 1, {}});
         }
+    }
+    const std::vector<figure> figures = measureAll(how, cases);
+    for (std::size_t s = 0; s < static_cast<std::size_t>(patternCount); ++s) {
+        out.dither[s] = figures[2 * s];
+        out.smooth[s] = figures[2 * s + 1];
     }
     b.freeSurface();
     theWorld = previous;
@@ -309,7 +353,8 @@ int run(std::span<const std::string> argv) {
     const args a(argv, {}, {"--json", "--quick"});
     const bool asJson = a.has("--json");
     const method how = a.has("--quick") ? quickMethod : fullMethod;
-    const auto started = clockType::now();
+    const auto started = wallClock::now();
+    const auto cpuStarted = cpuClock::now();
 
     const drawFigures draw = benchDraw(how);
     const double radii[] = {18, 62, 230};
@@ -342,13 +387,16 @@ int run(std::span<const std::string> argv) {
         }
         l.medianRatio = medianOf(ratios);
     }
-    const double seconds = msSince(started) / 1000;
+    const double seconds = secondsSince(started);
+    // How much of one core the run had: well below 1, the machine was busy.
+    const double share = msSince(cpuStarted) / 1000 / seconds;
 
     if (asJson) {
         json doc;
         doc["method"] = {{"warmUpMs", how.warmUpMs},
                          {"repetitionMs", how.repetitionMs},
                          {"repetitions", how.repetitions},
+                         {"clock", "processor time of the process"},
                          {"statistic", "median of the repetitions, min and max as the spread"}};
         json styles = json::array();
         for (std::size_t s = 0; s < draw.dither.size(); ++s) {
@@ -385,6 +433,7 @@ int run(std::span<const std::string> argv) {
                        {"buildMasks1x", toJson(menu1.masks)},
                        {"buildMasks2x", toJson(menu2.masks)}};
         doc["seconds"] = seconds;
+        doc["coreShare"] = share;
         std::printf("%s\n", doc.dump(2).c_str());
         return 0;
     }
@@ -418,7 +467,7 @@ int run(std::span<const std::string> argv) {
     std::printf("  repaint at 2x       %s\n", cell(menu2.paint).c_str());
     std::printf("  buildMasks at 1x    %s\n", cell(menu1.masks).c_str());
     std::printf("  buildMasks at 2x    %s\n", cell(menu2.masks).c_str());
-    std::printf("\n%.1f s\n", seconds);
+    std::printf("\n%.1f s, with %.0f %% of a core\n", seconds, 100 * share);
     return 0;
 }
 
