@@ -22,10 +22,22 @@ cellularResult cellular(double x, double y, double z) {
 }
 
 void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz) {
+    // A step to a neighbouring block keeps half its cells or more: those are
+    // taken over from the block before.
+    const cellularMemo before = memo;
     int k = 0;
     for (std::int64_t cz = bz; cz <= bz + 1; ++cz) {
         for (std::int64_t cy = by; cy <= by + 1; ++cy) {
             for (std::int64_t cx = bx; cx <= bx + 1; ++cx, ++k) {
+                const std::int64_t ox = cx - before.bx, oy = cy - before.by, oz = cz - before.bz;
+                if (before.filled && ox >= 0 && ox <= 1 && oy >= 0 && oy <= 1 && oz >= 0 && oz <= 1) {
+                    const auto at = static_cast<std::size_t>(4 * oz + 2 * oy + ox);
+                    memo.fx[k] = before.fx[at];
+                    memo.fy[k] = before.fy[at];
+                    memo.fz[k] = before.fz[at];
+                    memo.id[k] = before.id[at];
+                    continue;
+                }
                 // The feature point lies within 0.35 of the cell's centre.
                 memo.fx[k] = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
                 memo.fy[k] = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
@@ -38,6 +50,13 @@ void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std:
     memo.by = by;
     memo.bz = bz;
     memo.filled = true;
+}
+
+double leastSquareReaching(double c) {
+    double q = c * c;
+    while (q > 0 && std::sqrt(q) >= c) q = std::nextafter(q, 0.0);
+    while (std::sqrt(q) < c) q = std::nextafter(q, c * c + 1);
+    return q;
 }
 
 colour ramp(std::span<const colour> stops, double t) {

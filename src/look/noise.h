@@ -4,6 +4,7 @@
 // its arguments: no heap, no state, the same answer on every run.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -85,12 +86,29 @@ inline double noiseLerp(double p, double q, double s) { return p + (q - p) * s; 
 // The smoothstep weight of a fraction in [0, 1).
 inline double smooth(double f) { return f * f * (3.0 - 2.0 * f); }
 
+// The lattice cell of one coordinate and the fraction within it. The sign of
+// a zero fraction may differ from x - floor(x) (for x = -0), which the
+// smoothstep weight cannot tell apart; beyond 2^52 every coordinate is whole.
+struct latticeStep {
+    std::int64_t cell;
+    double fraction;
+};
+// The lattice cell alone.
+inline std::int64_t latticeCell(double x) {
+    const auto t = static_cast<std::int64_t>(x);
+    return static_cast<double>(t) > x ? t - 1 : t;
+}
+inline latticeStep latticeOf(double x) {
+    const auto t = static_cast<std::int64_t>(x);
+    const double below = static_cast<double>(t) > x ? 1.0 : 0.0;
+    return {t - static_cast<std::int64_t>(below), x - (static_cast<double>(t) - below)};
+}
+
 }  // namespace detail
 
 inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
-    const double fx = floorDown(x), fy = floorDown(y), fz = floorDown(z);
-    const std::uint32_t h = latticeHash(static_cast<std::int64_t>(fx), static_cast<std::int64_t>(fy),
-                                        static_cast<std::int64_t>(fz));
+    const detail::latticeStep sx = detail::latticeOf(x), sy = detail::latticeOf(y), sz = detail::latticeOf(z);
+    const std::uint32_t h = latticeHash(sx.cell, sy.cell, sz.cell);
     if (!memo.filled || memo.hash != h) {
         using namespace detail;
         double* v = memo.corner;
@@ -105,9 +123,9 @@ inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
         memo.hash = h;
         memo.filled = true;
     }
-    const double ux = detail::smooth(x - fx);
-    const double uy = detail::smooth(y - fy);
-    const double uz = detail::smooth(z - fz);
+    const double ux = detail::smooth(sx.fraction);
+    const double uy = detail::smooth(sy.fraction);
+    const double uz = detail::smooth(sz.fraction);
     const double* v = memo.corner;
     // Along x first, then y, then z.
     const double g00 = detail::noiseLerp(v[0], v[1], ux);
@@ -128,6 +146,23 @@ inline double fbm(vnoiseMemo (&memo)[3], double x, double y, double z) {
 // The feature points of the eight cells from (bx, by, bz), in search order.
 void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz);
 
+namespace detail {
+// The squared distances from (x, y, z) to the eight feature points round it,
+// in search order.
+inline void cellularSquares(cellularMemo& memo, double x, double y, double z, double (&sq)[8]) {
+    const std::int64_t bx = latticeCell(x - 0.5);
+    const std::int64_t by = latticeCell(y - 0.5);
+    const std::int64_t bz = latticeCell(z - 0.5);
+    if (!memo.filled || memo.bx != bx || memo.by != by || memo.bz != bz) fillCellularMemo(memo, bx, by, bz);
+    for (int k = 0; k < 8; ++k) {
+        const double dx = x - memo.fx[k];
+        const double dy = y - memo.fy[k];
+        const double dz = z - memo.fz[k];
+        sq[k] = dx * dx + dy * dy + dz * dz;
+    }
+}
+}  // namespace detail
+
 // The nearest two are found among squared distances and only their roots are
 // taken: the square root never reverses an order, so the two smallest roots
 // are the roots of the two smallest squares. It can make two different
@@ -135,18 +170,8 @@ void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std:
 // a cell before the nearest square whose square lies within a few units in
 // the last place is checked by its root.
 inline cellularResult cellular(cellularMemo& memo, double x, double y, double z) {
-    const std::int64_t bx = floorInt(x - 0.5);
-    const std::int64_t by = floorInt(y - 0.5);
-    const std::int64_t bz = floorInt(z - 0.5);
-    if (!memo.filled || memo.bx != bx || memo.by != by || memo.bz != bz) fillCellularMemo(memo, bx, by, bz);
-
     double sq[8];
-    for (int k = 0; k < 8; ++k) {
-        const double dx = x - memo.fx[k];
-        const double dy = y - memo.fy[k];
-        const double dz = z - memo.fz[k];
-        sq[k] = dx * dx + dy * dy + dz * dz;
-    }
+    detail::cellularSquares(memo, x, y, z, sq);
     // 81 is the square of the starting distance 9.
     double s1 = 81.0, s2 = 81.0;
     int nearest = -1;
@@ -171,6 +196,24 @@ inline cellularResult cellular(cellularMemo& memo, double x, double y, double z)
     r.id = memo.id[nearest];
     return r;
 }
+
+// The square of cellular's f1: for the styles that only compare f1 with a
+// constant, which `rootBelow` does without the root.
+inline double cellularNearestSquare(cellularMemo& memo, double x, double y, double z) {
+    double sq[8];
+    detail::cellularSquares(memo, x, y, z, sq);
+    double s1 = 81.0;
+    for (double q : sq) s1 = std::min(s1, q);
+    return s1;
+}
+
+// The least square whose root is c or more (c positive), found once per c:
+// since the square root rounds correctly and never decreases,
+// sqrt(q) < c exactly when q lies below it.
+double leastSquareReaching(double c);
+
+// sqrt(q) < c, for a square q and the bound least = leastSquareReaching(c).
+inline bool rootBelow(double q, double least) { return q < least; }
 
 // Piecewise-linear colour ramp over evenly spaced stops, t clamped to [0, 1].
 // An empty list of stops gives black.

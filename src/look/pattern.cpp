@@ -163,11 +163,17 @@ colour zebra(patternMemo&, double x, double y, double z, const colour&, const co
     return {0.96, 0.96, 0.93};
 }
 
+// The bounds below which the root of a square lies below a style's limit.
+const double leopardSpot = leastSquareReaching(0.2);
+const double leopardRing = leastSquareReaching(0.33);
+const double nebulaStar = leastSquareReaching(0.09);
+const double golfDimple = leastSquareReaching(0.4);
+
 colour leopard(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
     constexpr colour fur = {0.88, 0.64, 0.24};
-    const cellularResult c = cellular(memo.cells, 3.2 * x, 3.2 * y, 3.2 * z);
-    if (c.f1 < 0.2) return scale(0.82, fur);
-    if (c.f1 < 0.33) return {0.14, 0.08, 0.04};
+    const double f1Square = cellularNearestSquare(memo.cells, 3.2 * x, 3.2 * y, 3.2 * z);
+    if (rootBelow(f1Square, leopardSpot)) return scale(0.82, fur);
+    if (rootBelow(f1Square, leopardRing)) return {0.14, 0.08, 0.04};
     return fur;
 }
 
@@ -192,9 +198,20 @@ colour stainedGlass(patternMemo& memo, double x, double y, double z, const colou
     return lerp(hue(frac(c.id) * 6.0), patWhite, 0.18);
 }
 
+// A star is a feature point of cellular(9p) within 0.09. Feature points lie
+// at least 0.15 inside their cells, so only the cell holding the point can
+// have one that near: it is then the nearest of the eight searched (which
+// always include it), by far, and names the star.
 colour nebula(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
-    const cellularResult star = cellular(memo.cells, 9.0 * x, 9.0 * y, 9.0 * z);
-    if (star.f1 < 0.09 && star.id > 0.4) return scale(0.9 * star.id + 1.0, patWhite);
+    const double sx = 9.0 * x, sy = 9.0 * y, sz = 9.0 * z;
+    const std::int64_t cx = floorInt(sx), cy = floorInt(sy), cz = floorInt(sz);
+    const double dx = sx - (static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5));
+    const double dy = sy - (static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5));
+    const double dz = sz - (static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5));
+    if (rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar)) {
+        const double id = latticeUnit(cx, cy, cz);
+        if (id > 0.4) return scale(0.9 * id + 1.0, patWhite);
+    }
     const double f = fbm(memo.octave, 2.5 * x, 2.5 * y, 2.5 * z);
     const double w = clamp01(f);
     const double n = clamp01(2.8 * (f - 0.25));
@@ -204,8 +221,8 @@ colour nebula(patternMemo& memo, double x, double y, double z, const colour& col
 
 colour golfBall(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
     constexpr colour shell = {0.97, 0.97, 0.95};
-    const cellularResult c = cellular(memo.cells, 6.0 * x, 6.0 * y, 6.0 * z);
-    if (c.f1 < 0.4) return scale(0.45 + 0.55 * std::pow(c.f1 / 0.4, 0.7), shell);
+    const double f1Square = cellularNearestSquare(memo.cells, 6.0 * x, 6.0 * y, 6.0 * z);
+    if (rootBelow(f1Square, golfDimple)) return scale(0.45 + 0.55 * std::pow(std::sqrt(f1Square) / 0.4, 0.7), shell);
     return shell;
 }
 
