@@ -7,6 +7,8 @@
 // pixel loops. Below 2^52 a double may have a fraction, and the conversion to
 // a 64-bit integer truncates it exactly; from 2^52 on (and for infinities and
 // NaN) the value is returned as it is, which is what the library does too.
+// The steps are written as selections rather than branches, which would go
+// either way from one pixel to the next.
 #pragma once
 
 #include <cmath>
@@ -29,24 +31,22 @@ inline double truncTowardZero(double v) {
 // Toward minus infinity.
 inline double floorDown(double v) {
     if (!(std::fabs(v) < detail::wholeFrom)) return v;
-    double t = detail::chopped(v);
-    if (t > v) t -= 1;
-    return std::copysign(t, v);
+    const double t = detail::chopped(v);
+    return std::copysign(t - (t > v ? 1.0 : 0.0), v);
 }
 // Toward plus infinity.
 inline double ceilUp(double v) {
     if (!(std::fabs(v) < detail::wholeFrom)) return v;
-    double t = detail::chopped(v);
-    if (t < v) t += 1;
-    return std::copysign(t, v);
+    const double t = detail::chopped(v);
+    return std::copysign(t + (t < v ? 1.0 : 0.0), v);
 }
 // To the nearest integer, halves away from zero: 10.5 -> 11, -10.5 -> -11.
-// v - t is exact: below 1 t is 0, above it v lies between t and 2t.
+// v - t is exact: below 1 t is 0, above it v lies between t and 2t. t and
+// the step away from zero are added as magnitudes, then given v's sign.
 inline double roundHalfAway(double v) {
     if (!(std::fabs(v) < detail::wholeFrom)) return v;
-    double t = detail::chopped(v);
-    if (std::fabs(v - t) >= 0.5) t += std::copysign(1.0, v);
-    return std::copysign(t, v);
+    const double t = detail::chopped(v);
+    return std::copysign(std::fabs(t) + (std::fabs(v - t) >= 0.5 ? 1.0 : 0.0), v);
 }
 
 // The same rules giving 64-bit integers. The value must lie in range.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <utility>
 
 #include "core/rounding.h"
 #include "look/noise.h"
+#include "look/trig_estimate.h"
 
 namespace zibber {
 
@@ -36,6 +38,18 @@ double frac(double v) { return v - floorDown(v); }
 // Longitude about the y axis, 0 to n once round; latitude, 0 at y = -1 to m at y = +1.
 double lon(double x, double z, double n) { return (std::atan2(x, z) / twoPi + 0.5) * n; }
 double lat(double y, double m) { return (std::asin(clampUnit(y)) / pi + 0.5) * m; }
+
+// The longitude from the estimate (look/trig_estimate.h), for deciding only.
+// (The library's arc sine costs less than an estimate.)
+double lonEstimate(double x, double z, double n) { return (atan2Estimate(x, z) / twoPi + 0.5) * n; }
+
+// Which side of `line` an estimated value lies on: 1 above, -1 below, 0 too
+// near to tell.
+int sideOf(double estimate, double line) {
+    if (estimate > line + decisionMargin) return 1;
+    if (estimate < line - decisionMargin) return -1;
+    return 0;
+}
 
 // The saturated colour wheel, h in [0, 6): red, yellow, green, cyan, blue, magenta.
 colour hue(double h) {
@@ -95,13 +109,24 @@ colour mirrorTiles(patternMemo&, double x, double y, double z, const colour& col
     return scale(k, lerp(col, patWhite, 0.7));
 }
 
-colour camouflage(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+colour exactCamouflage(double x, double y, double z, const colour& col, const colour& col2) {
     const double c = std::sin(4.5 * z + 2.0 * x);
     const double e = std::sin(3.5 * y - 3.0 * x);
     if (c + e > 0.9) return scale(0.4, col);
     const double a = std::sin(2.0 * std::sin(3.0 * y + 1.0) + 4.0 * x);
     const double b = std::sin(2.0 * std::sin(2.0 * z) + 5.0 * y + 3.0 * z);
     return a + b > 0.5 ? col2 : col;
+}
+
+colour camouflage(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+    const int dark = sideOf(sinEstimate(4.5 * z + 2.0 * x) + sinEstimate(3.5 * y - 3.0 * x), 0.9);
+    if (dark > 0) return scale(0.4, col);
+    if (dark == 0) return exactCamouflage(x, y, z, col, col2);
+    const double a = sinEstimate(2.0 * sinEstimate(3.0 * y + 1.0) + 4.0 * x);
+    const double b = sinEstimate(2.0 * sinEstimate(2.0 * z) + 5.0 * y + 3.0 * z);
+    const int second = sideOf(a + b, 0.5);
+    if (second == 0) return exactCamouflage(x, y, z, col, col2);
+    return second > 0 ? col2 : col;
 }
 
 colour smiley(patternMemo&, double x, double y, double z, const colour&, const colour&) {
@@ -115,6 +140,12 @@ colour smiley(patternMemo&, double x, double y, double z, const colour&, const c
 
 colour globe(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     if (std::fabs(y) > 0.88) return patWhite;
+    const int land = sideOf(sinEstimate(1.3 + 3.1 * x) * sinEstimate(0.4 + 2.7 * y) +
+                                0.6 * sinEstimate(1.7 * x + 3.3 * z + 2.0) * cosEstimate(3.9 * y) +
+                                0.3 * sinEstimate(7.0 * x + 5.0 * y + 6.0 * z),
+                            0.18);
+    if (land > 0) return {0.25, 0.65, 0.3};
+    if (land < 0) return {0.12, 0.38, 0.85};
     const double v = std::sin(1.3 + 3.1 * x) * std::sin(0.4 + 2.7 * y) +
                      0.6 * std::sin(1.7 * x + 3.3 * z + 2.0) * std::cos(3.9 * y) +
                      0.3 * std::sin(7.0 * x + 5.0 * y + 6.0 * z);
@@ -130,6 +161,13 @@ colour basketball(patternMemo&, double x, double y, double z, const colour&, con
 }
 
 colour marble(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+    // Away from the veins 4|w| is above 1 and the clamp makes k exactly 1.
+    const double ae = sinEstimate(2.0 * z + 3.0 * y);
+    const double be = sinEstimate(4.0 * z + 5.0 * x);
+    const double ce = sinEstimate(9.0 * y - 7.0 * x);
+    const double we =
+        sinEstimate(((0.5 * std::fabs(ae) + 0.25 * std::fabs(be) + 0.12 * std::fabs(ce)) * 3.0 + 5.0 * x) * 3.0);
+    if (sideOf(4.0 * std::fabs(we), 1.0) > 0) return lerp(scale(0.5, col2), lerp(patWhite, col, 0.3), 1.0);
     const double a = std::sin(2.0 * z + 3.0 * y);
     const double b = std::sin(4.0 * z + 5.0 * x);
     const double c = std::sin(9.0 * y - 7.0 * x);
@@ -140,12 +178,19 @@ colour marble(patternMemo&, double x, double y, double z, const colour& col, con
 }
 
 colour tennisBall(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    if (std::fabs(y - 0.55 * std::sin(2.0 * std::atan2(x, z))) < 0.055) return {0.96, 0.96, 0.9};
+    const int felt = sideOf(std::fabs(y - 0.55 * sinEstimate(2.0 * atan2Estimate(x, z))), 0.055);
+    if (felt < 0 || (felt == 0 && std::fabs(y - 0.55 * std::sin(2.0 * std::atan2(x, z))) < 0.055)) {
+        return {0.96, 0.96, 0.9};
+    }
     const double k = 0.9 + 0.1 * latticeUnit(floorInt(40.0 * x), floorInt(40.0 * y), floorInt(40.0 * z));
     return {0.8 * k, 0.92 * k, 0.18 * k};
 }
 
 colour lava(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    const double estimate = std::fabs(sinEstimate(1.7 * sinEstimate(2.0 * z + 4.0 * y) + 5.0 * x) +
+                                      sinEstimate(1.5 * sinEstimate(3.0 * x) + 5.5 * y + 3.0 * z) +
+                                      sinEstimate(6.0 * z - 2.0 * x + 3.0 * y));
+    if (sideOf(estimate, 0.28) > 0) return {0.13, 0.08, 0.07};
     const double s = std::fabs(std::sin(1.7 * std::sin(2.0 * z + 4.0 * y) + 5.0 * x) +
                                std::sin(1.5 * std::sin(3.0 * x) + 5.5 * y + 3.0 * z) +
                                std::sin(6.0 * z - 2.0 * x + 3.0 * y));
@@ -157,6 +202,10 @@ colour lava(patternMemo&, double x, double y, double z, const colour&, const col
 }
 
 colour zebra(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    const int ink =
+        sideOf(sinEstimate(2.2 * sinEstimate(2.4 * z + 3.0 * x) + 16.0 * y + 1.2 * sinEstimate(5.0 * z - 2.0 * x)), 0.0);
+    if (ink > 0) return patInk;
+    if (ink < 0) return {0.96, 0.96, 0.93};
     if (std::sin(2.2 * std::sin(2.4 * z + 3.0 * x) + 16.0 * y + 1.2 * std::sin(5.0 * z - 2.0 * x)) > 0.0) {
         return patInk;
     }
@@ -184,8 +233,13 @@ colour giraffe(patternMemo& memo, double x, double y, double z, const colour&, c
 }
 
 colour neonGrid(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
-    const double u = lon(x, z, 16.0);
+    const double ue = lonEstimate(x, z, 16.0);
     const double v = lat(y, 8.0);
+    const bool along = std::fabs(v - roundHalfAway(v)) < 0.09;
+    const int across = sideOf(std::fabs(ue - roundHalfAway(ue)), 0.07);
+    if (along || across < 0) return scale(1.8, lerp(col, patWhite, 0.35));
+    if (across > 0) return {0.04, 0.03, 0.11};
+    const double u = lon(x, z, 16.0);
     if (std::fabs(u - roundHalfAway(u)) < 0.07 || std::fabs(v - roundHalfAway(v)) < 0.09) {
         return scale(1.8, lerp(col, patWhite, 0.35));
     }
@@ -233,16 +287,31 @@ colour wood(patternMemo& memo, double x, double y, double z, const colour&, cons
     return lerp({0.58, 0.36, 0.17}, {0.34, 0.18, 0.08}, g);
 }
 
+// Whether a glyph pixel of the rain's grid is lit, from its cell (c, r) and
+// the fractions within it.
+bool rainLit(std::int64_t c, std::int64_t r, double fu, double fv) {
+    return latticeUnit(c, r, 7) > 0.3 && 0.15 < fu && fu < 0.85 && 0.1 < fv && fv < 0.9 &&
+           latticeUnit(3 * c + truncInt(3.0 * fu), 5 * r + truncInt(5.0 * fv), 11) > 0.45;
+}
+
+// Whether a fraction lies near one of the lines where the rain's answer changes.
+bool nearRainLine(double f, std::initializer_list<double> lines) {
+    for (double line : lines) {
+        if (nearLine(f, line)) return true;
+    }
+    return false;
+}
+
 colour digitalRain(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    const double u = lon(x, z, 28.0);
+    // The column, its margins and sub-columns are decided by the estimated
+    // longitude where it is clear of every line where they change.
+    const double ue = lonEstimate(x, z, 28.0);
     const double v = lat(y, 14.0);
+    const double fue = ue - floorDown(ue);
+    // Near a line the longitude is worked out again exactly.
+    const double u = nearRainLine(fue, {0.0, 0.15, 1.0 / 3, 2.0 / 3, 0.85, 1.0}) ? lon(x, z, 28.0) : ue;
     const std::int64_t c = floorInt(u);
-    const std::int64_t r = floorInt(v);
-    const double fu = frac(u);
-    const double fv = frac(v);
-    const bool lit = latticeUnit(c, r, 7) > 0.3 && 0.15 < fu && fu < 0.85 && 0.1 < fv && fv < 0.9 &&
-                     latticeUnit(3 * c + truncInt(3.0 * fu), 5 * r + truncInt(5.0 * fv), 11) > 0.45;
-    if (!lit) return {0.0, 0.04, 0.015};
+    if (!rainLit(c, floorInt(v), frac(u), frac(v))) return {0.0, 0.04, 0.015};
     const double fr = frac(3.0 * latticeUnit(c, 0, 5) + v / 14.0);
     const double b = fr * fr * fr;
     return {0.15 + 0.8 * b, 0.55 + 0.45 * b, 0.2 + 0.7 * b};
@@ -350,6 +419,9 @@ colour bandWithCaps(patternMemo&, double, double, double z, const colour& col, c
 }
 
 colour tiger(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
+    const int side =
+        sideOf(sinEstimate(13.0 * x + 2.5 * sinEstimate(2.7 * y + 2.1 * z) + 1.1 * sinEstimate(5.0 * z)), 0.15);
+    if (side != 0) return side < 0 ? patInk : col;
     return std::sin(13.0 * x + 2.5 * std::sin(2.7 * y + 2.1 * z) + 1.1 * std::sin(5.0 * z)) < 0.15 ? patInk : col;
 }
 
