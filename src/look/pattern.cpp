@@ -8,7 +8,7 @@
 
 #include "core/rounding.h"
 #include "look/noise.h"
-#include "look/trig_estimate.h"
+#include "look/estimates.h"
 
 namespace zibber {
 
@@ -39,7 +39,7 @@ double frac(double v) { return v - floorDown(v); }
 double lon(double x, double z, double n) { return (std::atan2(x, z) / twoPi + 0.5) * n; }
 double lat(double y, double m) { return (std::asin(clampUnit(y)) / pi + 0.5) * m; }
 
-// The longitude from the estimate (look/trig_estimate.h), for deciding only.
+// The longitude from the estimate (look/estimates.h), for deciding only.
 // (The library's arc sine costs less than an estimate.)
 double lonEstimate(double x, double z, double n) { return (atan2Estimate(x, z) / twoPi + 0.5) * n; }
 

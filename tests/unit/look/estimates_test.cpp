@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "look/trig_estimate.h"
+#include "look/estimates.h"
 
 using namespace zibber;
 
@@ -51,4 +51,35 @@ TEST_CASE("trig estimates: the library's answers at the axes, signed zeros inclu
     CHECK(!nearMultiple(2.00001, 0.5));
     CHECK(nearLine(0.15 + 1e-12, 0.15));
     CHECK(!nearLine(0.1501, 0.15));
+}
+
+TEST_CASE("powEstimate stays within 1e-12 of the library, relatively, for the light's powers") {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double worst = 0;
+    for (double y : {1.35, 1.4, 9.0, 70.0, 90.0}) {
+        for (int i = 0; i < 100000; ++i) {
+            double x = unit(random) * 1.2;
+            if (i % 3 == 0) x = std::pow(10.0, -4 * unit(random));  // small bases too
+            if (!(x > 0)) continue;
+            const double exact = std::pow(x, y);
+            if (exact < 1e-290) continue;
+            worst = std::max(worst, std::fabs(powEstimate(x, y) - exact) / exact);
+        }
+    }
+    CHECK(worst <= 1e-12);
+    MESSAGE("largest relative difference of powEstimate: ", worst);
+    CHECK(std::fabs(powEstimate(1.0, 70.0) - 1.0) < 1e-15);
+    CHECK(powEstimate(0.0, 9.0) == 0.0);
+    CHECK(powEstimate(1e-5, 90.0) == std::pow(1e-5, 90.0));
+}
+
+TEST_CASE("sameFloatWithin: certain away from the midpoints between floats, not near them") {
+    const double one = 1.0;
+    const double mid = 1.0 + std::pow(2.0, -24);  // halfway between 1 and the next float
+    CHECK(sameFloatWithin(one, 1e-12));
+    CHECK(!sameFloatWithin(mid, 1e-12));
+    CHECK(!sameFloatWithin(mid - 1e-13, 1e-12));
+    CHECK(sameFloatWithin(mid - 1e-11, 1e-12));
+    CHECK(!sameFloatWithin(0.0, 1e-12));
 }

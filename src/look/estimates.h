@@ -1,5 +1,6 @@
-// Quick estimates of sine, arc tangent and arc sine, for pattern styles that
-// only ask which side of a line a value falls on.
+// Quick estimates of sine, arc tangent, arc sine and powers, for work that
+// only asks which side of a line a value falls on: the pattern styles, and the
+// rounding of a ball's light to 32-bit floats.
 //
 // An estimate never decides alone: a style first works its deciding value out
 // from estimates; when that value lies farther than `decisionMargin` from
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -117,6 +119,80 @@ inline double atan2Estimate(double y, double x) {
     const double left = std::signbit(x) ? 1.0 : 0.0;
     angle = left * std::numbers::pi + (1 - 2 * left) * angle;
     return std::copysign(angle, y);
+}
+
+namespace detail {
+
+// ln 2 and ln 2 / 64 split so that whole multiples of the first parts up to
+// 2^20 are exact, and the rests.
+inline constexpr double ln2High = 0.6931471803691238;
+inline constexpr double ln2Low = 1.9082149292705877e-10;
+inline constexpr double ln2StepHigh = 0.01083042469326756;
+inline constexpr double ln2StepLow = 2.9815858269852933e-12;
+inline constexpr double stepsPerLn2 = 92.33248261689366;
+
+// For the logarithm: the mantissa's range [1, 2) in 128 steps, with 1/c and
+// ln c at each step's centre c; for the exponential, 2^(i/64). From the
+// library, made once.
+struct powTables {
+    std::array<double, 128> inverse{}, logCentre{};
+    std::array<double, 64> twoTo{};
+};
+inline const powTables& powTable() {
+    static const powTables t = [] {
+        powTables m;
+        for (std::size_t i = 0; i < 128; ++i) {
+            const double c = 1 + (static_cast<double>(i) + 0.5) / 128;
+            m.inverse[i] = 1 / c;
+            m.logCentre[i] = std::log(c);
+        }
+        for (std::size_t i = 0; i < 64; ++i) m.twoTo[i] = std::exp2(static_cast<double>(i) / 64);
+        return m;
+    }();
+    return t;
+}
+
+}  // namespace detail
+
+// x^y for x in (0, 2) and a moderate y (the light's exponents, 1.35 to 90),
+// within 1e-12 of it relatively (the rounding of y ln x, up to about 700, is
+// most of that). Results below 1e-290 and anything outside
+// that range come from the library.
+inline double powEstimate(double x, double y) {
+    if (!(x > 1e-300 && x < 2)) return std::pow(x, y);
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto exponent = static_cast<std::int64_t>(bits >> 52) - 1023;
+    const double mantissa = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const auto step = static_cast<std::size_t>((bits >> 45) & 127);
+    const detail::powTables& t = detail::powTable();
+    // ln x = e ln 2 + ln c + ln(1 + s), with |s| below 1/256: seven terms.
+    const double s = mantissa * t.inverse[step] - 1;
+    const double s2 = s * s;
+    const double log1p = s - s2 * (1.0 / 2 - s * (1.0 / 3 - s * (1.0 / 4 - s * (1.0 / 5 - s * (1.0 / 6 - s / 7)))));
+    const auto e = static_cast<double>(exponent);
+    const double logX = e * detail::ln2High + (t.logCentre[step] + (log1p + e * detail::ln2Low));
+    const double z = y * logX;
+    if (!(z > -667 && z < 700)) return std::pow(x, y);
+    // e^z = 2^(k/64) e^r with |r| below ln 2 / 128: seven terms.
+    const double k = (z * detail::stepsPerLn2 + detail::roundingShift) - detail::roundingShift;
+    const double r = (z - k * detail::ln2StepHigh) - k * detail::ln2StepLow;
+    const double expR =
+        1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720))))));
+    const auto whole = static_cast<std::int64_t>(k);
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + (whole >> 6)) << 52);
+    return t.twoTo[static_cast<std::size_t>(whole & 63)] * expR * scale;
+}
+
+// Whether every value within `error` of v rounds to the same 32-bit float as
+// v does: v lies farther than that from the two midpoints beside float(v).
+// Meant for values in the normal range of floats.
+inline bool sameFloatWithin(double v, double error) {
+    const float f = static_cast<float>(v);
+    if (!(f > 0) || !std::isfinite(f)) return false;
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const double below = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits - 1))) / 2;
+    const double above = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2;
+    return v - below > error && above - v > error;
 }
 
 // For v in [-1, 1].
