@@ -139,6 +139,7 @@ constexpr double drawRadius = 59;
 drawFigures benchDraw(const method& how) {
     fake::fakeWin platform;
     platform.logCalls = false;
+    platform.countCalls = false;
     world w;
     initWorld(w);
     world* const previous = theWorld;
@@ -186,6 +187,7 @@ drawFigures benchDraw(const method& how) {
 figure benchInitSurface(const method& how, double radius) {
     fake::fakeWin platform;
     platform.logCalls = false;
+    platform.countCalls = false;
     world w;
     initWorld(w);
     world* const previous = theWorld;
@@ -215,8 +217,10 @@ lresult passOn(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam)
 // 500 plain balls (so that no frame has anything to redraw) dropped over the
 // work area with random speeds; after `settleFrames` frames of 16 ms they lie
 // piled on the floor and still tumble about. Each repetition starts again
-// from that moment and times the next frames.
-figure benchTick(const method& how) {
+// from that moment and times the next frames. With `ownWorkOnly`, the window
+// manager takes the frame's moves without keeping them, so that what is timed
+// is the toy's own work and not the stand-in's bookkeeping of 500 windows.
+figure benchTick(const method& how, bool ownWorkOnly) {
     constexpr int ballCount = 500;
     constexpr int settleFrames = 90;
     constexpr int timedFrames = 30;
@@ -224,6 +228,7 @@ figure benchTick(const method& how) {
 
     fake::fakeWin platform;
     platform.logCalls = false;
+    platform.countCalls = false;
     world w;
     initWorld(w);
     world* const previous = theWorld;
@@ -265,6 +270,16 @@ figure benchTick(const method& how) {
         w.sortedBalls.push_back(b);
         w.ballByHwnd[b->hwnd] = b;
     }
+    win32 quickMoves = *win;
+    if (ownWorkOnly) {
+        quickMoves.BeginDeferWindowPos = [](std::int32_t) -> handle { return 1; };
+        quickMoves.DeferWindowPos = [](handle batch, handle, handle, std::int32_t, std::int32_t, std::int32_t,
+                                       std::int32_t, std::uint32_t) { return batch; };
+        quickMoves.EndDeferWindowPos = [](handle) -> std::int32_t { return 1; };
+        quickMoves.SetWindowPos = [](handle, handle, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                     std::uint32_t) -> std::int32_t { return 1; };
+    }
+    const win32* const standIn = win;
     auto frame = [&] {
         platform.clockNs += stepNs;
         tick();
@@ -290,6 +305,7 @@ figure benchTick(const method& how) {
         w.lastTick = keptClock;
     };
 
+    if (ownWorkOnly) win = &quickMoves;
     const figure f = measure(how, timedFrames, 1000, [&](std::int64_t n) {
         double ms = 0;
         for (std::int64_t i = 0; i < n; ++i) {
@@ -300,6 +316,7 @@ figure benchTick(const method& how) {
         }
         return ms;
     });
+    win = standIn;
     theWorld = previous;
     return f;
 }
@@ -360,7 +377,8 @@ int run(std::span<const std::string> argv) {
     const double radii[] = {18, 62, 230};
     std::vector<figure> surfaces;
     for (double r : radii) surfaces.push_back(benchInitSurface(how, r));
-    const figure tick500 = benchTick(how);
+    const figure tick500 = benchTick(how, false);
+    const figure tick500Own = benchTick(how, true);
     const menuFigures menu1 = benchMenu(how, 1);
     const menuFigures menu2 = benchMenu(how, 2);
 
@@ -426,7 +444,10 @@ int run(std::span<const std::string> argv) {
             surf.push_back({{"radius", radii[i]}, {"ms", toJson(surfaces[i])}});
         }
         doc["initSurface"] = surf;
-        doc["tick"] = {{"unit", "us per frame"}, {"balls500", toJson(tick500)}, {"balls500icons256", nullptr}};
+        doc["tick"] = {{"unit", "us per frame"},
+                       {"balls500", toJson(tick500)},
+                       {"balls500OwnWork", toJson(tick500Own)},
+                       {"balls500icons256", nullptr}};
         doc["menu"] = {{"unit", "ms"},
                        {"repaint1x", toJson(menu1.paint)},
                        {"repaint2x", toJson(menu2.paint)},
@@ -461,6 +482,7 @@ int run(std::span<const std::string> argv) {
     }
     std::printf("\ntick, us per frame, redraws excluded:\n");
     std::printf("  500 balls           %s\n", cell(tick500).c_str());
+    std::printf("    without the stand-in's bookkeeping of the moves %s\n", cell(tick500Own).c_str());
     std::printf("  + 256 awake icons   (not measured: no desktop icons in this build)\n");
     std::printf("\nmenu, ms:\n");
     std::printf("  repaint at 1x       %s\n", cell(menu1.paint).c_str());
