@@ -66,6 +66,7 @@ cellularResult cellular(double x, double y, double z);
 struct vnoiseMemo {
     bool filled = false;
     std::uint32_t hash = 0;
+    double cellX = 0, cellY = 0, cellZ = 0;  // the cell's lowest corner
     double corner[8] = {};
 };
 
@@ -107,25 +108,36 @@ inline latticeStep latticeOf(double x) {
 }  // namespace detail
 
 inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
-    const detail::latticeStep sx = detail::latticeOf(x), sy = detail::latticeOf(y), sz = detail::latticeOf(z);
-    const std::uint32_t h = latticeHash(sx.cell, sy.cell, sz.cell);
-    if (!memo.filled || memo.hash != h) {
-        using namespace detail;
-        double* v = memo.corner;
-        v[0] = hashToUnit(h);
-        v[1] = hashToUnit(h + hashStepX);
-        v[2] = hashToUnit(h + hashStepY);
-        v[3] = hashToUnit(h + hashStepX + hashStepY);
-        v[4] = hashToUnit(h + hashStepZ);
-        v[5] = hashToUnit(h + hashStepX + hashStepZ);
-        v[6] = hashToUnit(h + hashStepY + hashStepZ);
-        v[7] = hashToUnit(h + hashStepX + hashStepY + hashStepZ);
-        memo.hash = h;
-        memo.filled = true;
+    // A point in the cell last asked about needs no floors: its fractions
+    // are its offsets from the cell's corner, exactly as x - floor(x) gives.
+    double fx = x - memo.cellX, fy = y - memo.cellY, fz = z - memo.cellZ;
+    if (!(memo.filled && fx >= 0 && fx < 1 && fy >= 0 && fy < 1 && fz >= 0 && fz < 1)) {
+        const detail::latticeStep sx = detail::latticeOf(x), sy = detail::latticeOf(y), sz = detail::latticeOf(z);
+        const std::uint32_t h = latticeHash(sx.cell, sy.cell, sz.cell);
+        if (!memo.filled || memo.hash != h) {
+            using namespace detail;
+            double* v = memo.corner;
+            v[0] = hashToUnit(h);
+            v[1] = hashToUnit(h + hashStepX);
+            v[2] = hashToUnit(h + hashStepY);
+            v[3] = hashToUnit(h + hashStepX + hashStepY);
+            v[4] = hashToUnit(h + hashStepZ);
+            v[5] = hashToUnit(h + hashStepX + hashStepZ);
+            v[6] = hashToUnit(h + hashStepY + hashStepZ);
+            v[7] = hashToUnit(h + hashStepX + hashStepY + hashStepZ);
+            memo.hash = h;
+            memo.filled = true;
+        }
+        memo.cellX = static_cast<double>(sx.cell);
+        memo.cellY = static_cast<double>(sy.cell);
+        memo.cellZ = static_cast<double>(sz.cell);
+        fx = sx.fraction;
+        fy = sy.fraction;
+        fz = sz.fraction;
     }
-    const double ux = detail::smooth(sx.fraction);
-    const double uy = detail::smooth(sy.fraction);
-    const double uz = detail::smooth(sz.fraction);
+    const double ux = detail::smooth(fx);
+    const double uy = detail::smooth(fy);
+    const double uz = detail::smooth(fz);
     const double* v = memo.corner;
     // Along x first, then y, then z.
     const double g00 = detail::noiseLerp(v[0], v[1], ux);
@@ -150,10 +162,12 @@ namespace detail {
 // The squared distances from (x, y, z) to the eight feature points round it,
 // in search order.
 inline void cellularSquares(cellularMemo& memo, double x, double y, double z, double (&sq)[8]) {
-    const std::int64_t bx = latticeCell(x - 0.5);
-    const std::int64_t by = latticeCell(y - 0.5);
-    const std::int64_t bz = latticeCell(z - 0.5);
-    if (!memo.filled || memo.bx != bx || memo.by != by || memo.bz != bz) fillCellularMemo(memo, bx, by, bz);
+    // Inside the block last asked about, no floors are needed (as in vnoise).
+    const double ox = x - 0.5 - static_cast<double>(memo.bx), oy = y - 0.5 - static_cast<double>(memo.by),
+                 oz = z - 0.5 - static_cast<double>(memo.bz);
+    if (!(memo.filled && ox >= 0 && ox < 1 && oy >= 0 && oy < 1 && oz >= 0 && oz < 1)) {
+        fillCellularMemo(memo, latticeCell(x - 0.5), latticeCell(y - 0.5), latticeCell(z - 0.5));
+    }
     for (int k = 0; k < 8; ++k) {
         const double dx = x - memo.fx[k];
         const double dy = y - memo.fy[k];
