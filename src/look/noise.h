@@ -77,6 +77,28 @@ struct cellularMemo {
     double fx[8] = {}, fy[8] = {}, fz[8] = {}, id[8] = {};
 };
 
+// The jittered feature point of one cell and the cell's id, as cellular
+// places them, for the cell last asked about.
+struct featureMemo {
+    bool filled = false;
+    std::int64_t cx = 0, cy = 0, cz = 0;
+    double fx = 0, fy = 0, fz = 0, id = 0;
+};
+
+inline const featureMemo& featureOf(featureMemo& memo, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+    if (!memo.filled || memo.cx != cx || memo.cy != cy || memo.cz != cz) {
+        memo.fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
+        memo.fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
+        memo.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
+        memo.id = latticeUnit(cx, cy, cz);
+        memo.cx = cx;
+        memo.cy = cy;
+        memo.cz = cz;
+        memo.filled = true;
+    }
+    return memo;
+}
+
 namespace detail {
 
 inline constexpr std::uint32_t hashStepX = latticeHash(1, 0, 0);

@@ -258,14 +258,9 @@ colour stainedGlass(patternMemo& memo, double x, double y, double z, const colou
 // always include it), by far, and names the star.
 colour nebula(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
     const double sx = 9.0 * x, sy = 9.0 * y, sz = 9.0 * z;
-    const std::int64_t cx = floorInt(sx), cy = floorInt(sy), cz = floorInt(sz);
-    const double dx = sx - (static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5));
-    const double dy = sy - (static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5));
-    const double dz = sz - (static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5));
-    if (rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar)) {
-        const double id = latticeUnit(cx, cy, cz);
-        if (id > 0.4) return scale(0.9 * id + 1.0, patWhite);
-    }
+    const featureMemo& own = featureOf(memo.feature, floorInt(sx), floorInt(sy), floorInt(sz));
+    const double dx = sx - own.fx, dy = sy - own.fy, dz = sz - own.fz;
+    if (rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar) && own.id > 0.4) return scale(0.9 * own.id + 1.0, patWhite);
     const double f = fbm(memo.octave, 2.5 * x, 2.5 * y, 2.5 * z);
     const double w = clamp01(f);
     const double n = clamp01(2.8 * (f - 0.25));

@@ -30,6 +30,7 @@ colour patternColor(std::int64_t style, double x, double y, double z, const colo
 struct patternMemo {
     vnoiseMemo octave[3];
     cellularMemo cells;
+    featureMemo feature;
 };
 
 // The colours of n points of one style at once: out[i] is patternColor of
