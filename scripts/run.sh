@@ -1,13 +1,49 @@
 #!/usr/bin/env bash
 # Builds zibber.exe and runs it under Wine: on the current X display when
-# there is one, otherwise on a virtual display for a few seconds, saving a
-# screenshot (its path is printed).
+# there is one (until its last ball is popped or its menu's Quit), otherwise on
+# a virtual display for a few seconds (ZIBBER_RUN_SECONDS, default 10), saving
+# a screenshot whose path is printed.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target zibber >/dev/null
+log=$(mktemp)
+if ! { cmake --preset windows && cmake --build --preset windows --target zibber; } >"$log" 2>&1; then
+  cat "$log"; rm -f "$log"
+  echo "run: the build failed" >&2
+  exit 1
+fi
+rm -f "$log"
 exe="$root/build/windows/zibber.exe"
-echo "built $exe"
-echo "The toy's start-up is not in yet: zibber.exe builds but ends at once."
+
+. scripts/lib/wine-env.sh
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  trap zb_wine_down EXIT
+  zb_wine_up "$root/build/windows"
+  echo "run: zibber.exe on $DISPLAY"
+  wine "$exe"
+  exit
+fi
+
+seconds=${ZIBBER_RUN_SECONDS:-10}
+case "$seconds" in ''|*[!0-9]*) echo "run: ZIBBER_RUN_SECONDS must be a whole number" >&2; exit 2 ;; esac
+toy=""
+cleanup() {
+  if [ -n "$toy" ]; then kill "$toy" 2>/dev/null || true; wait "$toy" 2>/dev/null || true; fi
+  zb_wine_down
+}
+trap cleanup EXIT
+unset DISPLAY
+zb_wine_up "$root/build/windows"
+echo "run: no display here; zibber.exe runs on the virtual display $DISPLAY for $seconds s"
+wine "$exe" </dev/null >/dev/null 2>&1 &
+toy=$!
+sleep "$seconds"
+if ! kill -0 "$toy" 2>/dev/null; then
+  echo "run: zibber.exe ended early" >&2
+  exit 1
+fi
+mkdir -p build/windows/run
+shot="$root/build/windows/run/zibber-$(date +%Y%m%d-%H%M%S).png"
+import -window root "$shot"
+echo "screenshot: $shot"

@@ -58,6 +58,9 @@ echo "== Windows build, tests under Wine"
 if build windows; then
   . scripts/lib/wine-env.sh
   trap zb_wine_down EXIT
+  # The end-to-end tests move the pointer and press keys: always on a private
+  # display of known size, never on the user's own.
+  unset DISPLAY
   if zb_wine_up "$root/build/windows"; then
     export ZIBBER_WINE_READY=1
     run_ctest windows

@@ -44,7 +44,9 @@ zb_wine_up() {
 }
 
 zb_wine_down() {
-  if [ -n "$zb_started_server" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  # Wait until the server has gone: one started right after would otherwise
+  # find the old one still there, and lose it a moment later.
+  if [ -n "$zb_started_server" ]; then wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; fi
   if [ -n "$zb_started_xvfb" ]; then kill "$zb_started_xvfb" 2>/dev/null || true; wait "$zb_started_xvfb" 2>/dev/null || true; fi
   zb_started_server=""
   zb_started_xvfb=""

@@ -9,4 +9,7 @@ namespace zibber {
 // open menu first.
 void openMenu(const ballRef& target);
 
+// The window procedure of the menu's window class.
+lresult menuProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam);
+
 }  // namespace zibber

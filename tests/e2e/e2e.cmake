@@ -13,3 +13,37 @@ add_test(NAME zibber-exe-is-standalone
 
 add_test(NAME zibber-exe-resources
   COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/exe-resources.sh $<TARGET_FILE:zibber> ${PROJECT_SOURCE_DIR}/res/zibber.ico)
+
+# The probe: lists the toy's top-level windows as JSON, sends messages to them.
+add_executable(zibber-probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
+target_compile_definitions(zibber-probe PRIVATE _WIN32_WINNT=0x0A00)
+target_link_options(zibber-probe PRIVATE -municode)
+
+# zibber_e2e(NAME MODULE:FUNCTION [DPI N]): one end-to-end scenario, a Python
+# function in tests/e2e/scenarios/MODULE.py run against a fresh zibber.exe on
+# the test display (in a prefix of its own when DPI is given). What it saw is
+# kept under e2e/NAME in the build folder.
+find_program(ZIBBER_PYTHON3 python3 REQUIRED)
+function(zibber_e2e name scenario)
+  cmake_parse_arguments(E "" "DPI" "" ${ARGN})
+  set(dpi_args)
+  if(E_DPI)
+    set(dpi_args --dpi ${E_DPI})
+  endif()
+  add_test(NAME e2e-${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/e2e-run.sh ${dpi_args} --
+            ${ZIBBER_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/run_scenario.py ${scenario}
+            --exe $<TARGET_FILE:zibber> --probe $<TARGET_FILE:zibber-probe>
+            --out ${PROJECT_BINARY_DIR}/e2e/${name})
+  set_tests_properties(e2e-${name} PROPERTIES TIMEOUT 180 RESOURCE_LOCK zibber-display)
+endfunction()
+
+zibber_e2e(balls-appear-and-rest balls:appear_and_rest)
+zibber_e2e(ball-drag-and-throw balls:drag_and_throw)
+zibber_e2e(ball-grab-while-falling balls:grab_while_falling)
+zibber_e2e(ball-double-click balls:double_click)
+zibber_e2e(ball-wheel balls:wheel)
+zibber_e2e(dither-hotkey balls:dither_hotkey)
+zibber_e2e(ball-pop balls:pop_all)
+zibber_e2e(ball-bad-input balls:bad_input)
+zibber_e2e(balls-at-144-dpi balls:high_dpi DPI 144)

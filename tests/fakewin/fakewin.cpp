@@ -183,9 +183,11 @@ struct api {
     static std::uintptr_t SetTimer(handle hwnd, std::uintptr_t id, std::uint32_t ms, wndProcFn proc) {
         if (!enter("SetTimer")) return 0;
         fakeWin& s = f();
+        const std::uint32_t requested = ms;
         ms = std::max<std::uint32_t>(ms, 10);  // USER_TIMER_MINIMUM
         if (!hwnd) id = 1 + s.timers.size();   // thread timers get a fresh id
-        s.timers.push_back(timer{hwnd, id, ms, proc, s.clockNs + static_cast<std::int64_t>(ms) * 1'000'000});
+        s.timers.push_back(
+            timer{hwnd, id, ms, requested, proc, s.clockNs + static_cast<std::int64_t>(ms) * 1'000'000});
         return id;
     }
     static std::int32_t SetProcessDPIAware() { return enter("SetProcessDPIAware") ? 1 : 0; }

@@ -71,7 +71,8 @@ struct gdiObject {
 struct timer {
     handle hwnd = 0;
     std::uintptr_t id = 0;
-    std::uint32_t periodMs = 0;
+    std::uint32_t periodMs = 0;     // what the platform grants
+    std::uint32_t requestedMs = 0;  // what the caller asked for
     wndProcFn proc = nullptr;
     std::int64_t dueNs = 0;
 };

@@ -1,0 +1,81 @@
+#include "toy/ball_input.h"
+
+#include <cmath>
+
+#include "menu/menu_window.h"
+#include "toy/lifecycle.h"
+#include "toy/world.h"
+
+namespace zibber {
+namespace {
+
+constexpr std::int64_t styleCount = 38;
+constexpr double wheelStep = 1.12;  // radius factor of one notch
+constexpr double wheelNotch = 120;
+
+// The live ball of a window; null for any other window. The copy keeps the
+// ball valid while a handler removes it from the world.
+ballRef ballOf(handle hwnd) {
+    if (!theWorld) return nullptr;
+    auto it = theWorld->ballByHwnd.find(hwnd);
+    return it == theWorld->ballByHwnd.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+lresult wndProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            if (ballRef b = ballOf(hwnd)) {
+                // The message's own coordinates are client-relative and may be
+                // stale; the grip is measured where the frame measures the hand.
+                point cursor{0, 0};
+                win->GetCursorPos(&cursor);
+                b->dragging = true;
+                b->offX = cursor.X - b->x;
+                b->offY = cursor.Y - b->y;
+                b->vx = 0;
+                b->vy = 0;
+                win->SetCapture(hwnd);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (ballRef b = ballOf(hwnd); b && b->dragging) {
+                b->dragging = false;
+                win->ReleaseCapture();
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            // Ends the drag like a release, and the ball is thrown. lParam names
+            // the window that took the capture: when that is another window
+            // (the menu a right click opened during the drag) the capture is
+            // its now, and releasing it here would take it away again.
+            if (ballRef b = ballOf(hwnd); b && b->dragging) {
+                b->dragging = false;
+                if (lParam == 0) win->ReleaseCapture();
+            }
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            if (ballRef b = ballOf(hwnd)) {
+                b->style = (b->style + 1) % styleCount;
+                b->recolor();
+            }
+            return 0;
+        case WM_RBUTTONUP:
+            openMenu(ballOf(hwnd));
+            return 0;
+        case WM_MBUTTONUP:
+            if (ballRef b = ballOf(hwnd)) removeBall(b);
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (ballRef b = ballOf(hwnd)) {
+                const auto delta = static_cast<std::int16_t>(static_cast<std::uint16_t>(wParam >> 16));
+                b->setRadius(b->r * std::pow(wheelStep, delta / wheelNotch));
+            }
+            return 0;
+        default:
+            return win->DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace zibber
