@@ -23,13 +23,22 @@ constexpr std::uint32_t latticeHash(std::int64_t ix, std::int64_t iy, std::int64
            static_cast<std::uint32_t>(iz) * 2147483647u;
 }
 
+// v / 65535 for a whole v from 0 to 65535, without dividing: 1/65535 is
+// 2^-16 (1 + 2^-16) (1 + 2^-32) (1 + 2^-64) ..., and with the product taken
+// in these two steps every one of the 65536 quotients comes out as the
+// division rounds it (a unit test goes through them all).
+constexpr double over65535(std::uint32_t v) {
+    const double t = static_cast<double>(v) * (0x1p-16 + 0x1p-32);
+    return t + t * (0x1p-32 + 0x1p-64);
+}
+
 // Scrambles a hash and keeps its low 16 bits as a number in [0, 1], a multiple
 // of 1/65535 (0 maps to 0).
 constexpr double hashToUnit(std::uint32_t h) {
     h ^= h >> 13;
     h *= 1274126177u;
     h ^= h >> 16;
-    return static_cast<double>(h & 65535u) / 65535.0;
+    return over65535(h & 65535u);
 }
 
 // hashToUnit(latticeHash(a, b, c)): a repeatable number in [0, 1] per lattice point.
@@ -139,14 +148,15 @@ inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
         if (!memo.filled || memo.hash != h) {
             using namespace detail;
             double* v = memo.corner;
-            v[0] = hashToUnit(h);
-            v[1] = hashToUnit(h + hashStepX);
-            v[2] = hashToUnit(h + hashStepY);
-            v[3] = hashToUnit(h + hashStepX + hashStepY);
-            v[4] = hashToUnit(h + hashStepZ);
-            v[5] = hashToUnit(h + hashStepX + hashStepZ);
-            v[6] = hashToUnit(h + hashStepY + hashStepZ);
-            v[7] = hashToUnit(h + hashStepX + hashStepY + hashStepZ);
+            const std::uint32_t offsets[8] = {0,
+                                               hashStepX,
+                                               hashStepY,
+                                               hashStepX + hashStepY,
+                                               hashStepZ,
+                                               hashStepX + hashStepZ,
+                                               hashStepY + hashStepZ,
+                                               hashStepX + hashStepY + hashStepZ};
+            for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + offsets[k]);
             memo.hash = h;
             memo.filled = true;
         }
