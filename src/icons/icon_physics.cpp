@@ -1,8 +1,271 @@
 #include "icons/icon_physics.h"
 
-namespace zibber {
+#include <algorithm>
+#include <cmath>
 
-// The icons' motion lands with the desktop icons.
-void stepIcons(double) {}
+#include "core/rounding.h"
+#include "toy/world.h"
+
+namespace zibber {
+namespace {
+
+constexpr double kGravity = 2200;         // px/s², times dpiScale
+constexpr double kWindShare = 0.6;
+constexpr double kDragPerMs = 0.9993;
+constexpr double kFloorFriction = 0.02;   // per second of sliding
+constexpr double kFloorStop = 90;         // px/s, times dpiScale
+constexpr double kDraggedBallMass = 1'000'000;
+constexpr double kBallImpulse = -1.6;     // -(1 + restitution 0.6)
+constexpr double kMinDistance = 0.001;
+constexpr double kGentleSpeed = 80;       // px/s, times dpiScale
+constexpr double kBounceSpeed = 60;       // px/s, times dpiScale
+constexpr double kGentleBounce = 0.3;
+constexpr double kHardBounce = 0.5;
+constexpr double kSleepSpeed = 25;        // px/s, times dpiScale
+constexpr double kSleepTime = 0.45;       // s
+constexpr double kWakeRadius = 2.4;       // times the icon radius
+constexpr std::int64_t kPostIntervalNs = 16'000'000;
+constexpr double kKickSideways = 900;     // px/s, times dpiScale
+constexpr double kKickUp = 900;
+constexpr double kKickUpMin = 400;
+
+void wake(deskIcon& icon) {
+    icon.awake = true;
+    icon.moved = true;
+    icon.rest = 0;
+}
+
+}  // namespace
+
+void desktop::wakeNear(const deskIcon& icon) {
+    const double reach = kWakeRadius * radius;
+    for (deskIcon& o : icons) {
+        if (&o == &icon || o.awake) continue;
+        const double dx = o.x - icon.x, dy = o.y - icon.y;
+        if (std::sqrt(dx * dx + dy * dy) < reach) wake(o);
+    }
+}
+
+void stepIcons(double dt) {
+    world& w = *theWorld;
+    desktop& desk = w.desk;
+    if (!w.iconsOn || !desk.ok) return;
+
+    const double s = w.dpiScale;
+    const double minX = w.workArea.L - desk.originX;
+    const double maxX = w.workArea.R - desk.originX - desk.spacingX;
+    const double minY = w.workArea.T - desk.originY;
+    const double maxY = w.workArea.B - desk.originY - desk.spacingY;
+    const double e = w.bouncyOn ? 0.85 : 0.45;
+    const double g = kGravity * s;
+    std::vector<deskIcon>& icons = desk.icons;
+
+    // Awake icons fall, drift with the wind, slow down, and bounce off the
+    // work area's edges; the edge gravity presses them against is a floor.
+    const double drag = std::pow(kDragPerMs, 1000 * dt);
+    const double friction = std::pow(kFloorFriction, dt);
+    const double floorStop = kFloorStop * s;
+    for (deskIcon& ic : icons) {
+        if (!ic.awake) continue;
+        ic.vx += w.gravX * g * dt;
+        ic.vy += w.gravY * g * dt;
+        if (w.windOn) ic.vx += w.windForce * kWindShare * dt;
+        ic.vx *= drag;
+        ic.vy *= drag;
+        ic.x += ic.vx * dt;
+        ic.y += ic.vy * dt;
+        const double x1 = ic.x, y1 = ic.y;
+        const bool hitL = x1 <= minX;
+        if (hitL) {
+            ic.x = minX;
+            if (ic.vx < 0) ic.vx = -ic.vx * e;
+        }
+        const bool hitR = ic.x >= maxX;
+        if (hitR) {
+            ic.x = maxX;
+            if (ic.vx > 0) ic.vx = -ic.vx * e;
+        }
+        const bool hitT = y1 <= minY;
+        if (hitT) {
+            ic.y = minY;
+            if (ic.vy < 0) ic.vy = -ic.vy * e;
+        }
+        const bool hitB = ic.y >= maxY;
+        if (hitB) {
+            ic.y = maxY;
+            if (ic.vy > 0) ic.vy = -ic.vy * e;
+        }
+        if (hitB && w.gravY > 0) {
+            ic.vx *= friction;
+            if (std::abs(ic.vy) < floorStop) ic.vy = 0;
+        }
+        if (hitT && w.gravY < 0) {
+            ic.vx *= friction;
+            if (std::abs(ic.vy) < floorStop) ic.vy = 0;
+        }
+        if (hitL && w.gravX < 0) {
+            ic.vy *= friction;
+            if (std::abs(ic.vx) < floorStop) ic.vx = 0;
+        }
+        if (hitR && w.gravX > 0) {
+            ic.vy *= friction;
+            if (std::abs(ic.vx) < floorStop) ic.vx = 0;
+        }
+    }
+
+    // Balls against icons, both ways: a ball wakes what it touches and loses
+    // momentum to it; a dragged ball is a wall.
+    const double halfW = desk.spacingX / 2, halfH = desk.spacingY / 2;
+    for (const ballRef& bp : w.balls) {
+        ball& b = *bp;
+        const double mb = b.dragging ? kDraggedBallMass : std::max(1.0, 6 * ((b.r / (62 * s)) * (b.r / (62 * s))));
+        const double reach = desk.radius + b.r;
+        const double half = static_cast<double>(b.size) / 2;
+        const double bx = b.x + half - desk.originX;
+        const double by = b.y + half - desk.originY;
+        for (deskIcon& ic : icons) {
+            double dx = ic.x + halfW - bx;
+            double dy = ic.y + halfH - by;
+            double dd = dx * dx + dy * dy;
+            if (dd >= reach * reach) continue;
+            double d = std::sqrt(dd);
+            if (d < kMinDistance) {
+                d = 1;
+                dx = 0;
+                dy = -1;
+            }
+            const double nx = dx / d, ny = dy / d;
+            ic.x += (reach - d) * nx;
+            ic.y += (reach - d) * ny;
+            const double vn = (ic.vx - b.vx) * nx + (ic.vy - b.vy) * ny;
+            if (!ic.awake) {
+                wake(ic);
+                desk.wakeNear(ic);
+            }
+            if (vn >= 0) continue;
+            const double j = kBallImpulse * vn / (1 / mb + 1);
+            ic.vx += j * nx;
+            ic.vy += j * ny;
+            if (!b.dragging) {
+                b.vx -= nx * j / mb;
+                b.vy -= ny * j / mb;
+            }
+            ic.rest = 0;
+        }
+    }
+
+    // Icons against icons: each pair with an awake icon once. A slow touch on
+    // a sleeper moves only the awake icon; a hard hit wakes the sleeper.
+    const double contact = 2 * desk.radius;
+    const double gentle = kGentleSpeed * s;
+    const double bounce = kBounceSpeed * s;
+    const std::size_t n = icons.size();
+    for (std::size_t a = 0; a < n; ++a) {
+        deskIcon& r = icons[a];
+        if (!r.awake) continue;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (c == a) continue;
+            deskIcon& o = icons[c];
+            if (o.awake && c < a) continue;
+            double dx = o.x - r.x;
+            double dy = o.y - r.y;
+            double dd = dx * dx + dy * dy;
+            if (dd >= contact * contact) continue;
+            double d = std::sqrt(dd);
+            if (d < kMinDistance) {
+                d = 1;
+                dx = 0;
+                dy = 1;
+            }
+            const double nx = dx / d, ny = dy / d;
+            const double p = contact - d;
+            const double vn = (o.vx - r.vx) * nx + (o.vy - r.vy) * ny;
+            if (!o.awake) {
+                if (vn > -gentle) {
+                    r.x -= p * nx;
+                    r.y -= p * ny;
+                    const double toward = r.vx * nx + r.vy * ny;
+                    if (toward > 0) {
+                        const double b = toward < bounce ? 0 : kGentleBounce;
+                        r.vx -= (1 + b) * toward * nx;
+                        r.vy -= (1 + b) * toward * ny;
+                    }
+                    continue;
+                }
+                wake(o);
+                desk.wakeNear(o);
+            }
+            r.x -= p * nx / 2;
+            r.y -= p * ny / 2;
+            o.x += p * nx / 2;
+            o.y += p * ny / 2;
+            if (vn < 0) {
+                const double b = -vn < bounce ? 0 : kHardBounce;
+                const double q = -(1 + b) * vn / 2;
+                r.vx -= q * nx;
+                r.vy -= q * ny;
+                o.vx += q * nx;
+                o.vy += q * ny;
+            }
+        }
+    }
+
+    // Positions go to the shell at most once per interval, so a busy desktop
+    // never floods its queue.
+    bool post = false;
+    const std::int64_t now = win->monotonicNs();
+    if (now - w.lastIconSend >= kPostIntervalNs) {
+        w.lastIconSend = now;
+        post = true;
+    }
+
+    const double sleepSpeed = kSleepSpeed * s;
+    for (deskIcon& ic : icons) {
+        if (ic.awake) {
+            ic.x = std::min(std::max(ic.x, minX), maxX);
+            ic.y = std::min(std::max(ic.y, minY), maxY);
+            const double v = std::sqrt(ic.vx * ic.vx + ic.vy * ic.vy);
+            if (v < sleepSpeed) {
+                ic.rest += dt;
+                if (ic.rest > kSleepTime) {
+                    ic.awake = false;
+                    ic.vx = 0;
+                    ic.vy = 0;
+                    ic.rest = 0;
+                }
+            } else {
+                ic.rest = 0;
+            }
+        }
+        if (post) {
+            const std::int64_t px = roundHalfAwayInt(ic.x);
+            const std::int64_t py = roundHalfAwayInt(ic.y);
+            if (px != ic.sx || py != ic.sy) {
+                desk.setPos(ic.idx, px, py);
+                ic.sx = px;
+                ic.sy = py;
+            }
+        }
+    }
+}
+
+void wakeIcons(bool kick) {
+    world& w = *theWorld;
+    desktop& desk = w.desk;
+    if (!desk.ok) return;
+    const double s = w.dpiScale;
+    for (deskIcon& ic : desk.icons) {
+        if (kick) {
+            wake(ic);
+            const double u = w.random.uniform();
+            ic.vx += (2 * u - 1) * kKickSideways * s;
+            const double u2 = w.random.uniform();
+            ic.vy -= (kKickUp * u2 + kKickUpMin) * s;
+        } else if (ic.moved) {
+            ic.awake = true;
+            ic.rest = 0;
+        }
+    }
+}
 
 }  // namespace zibber

@@ -73,6 +73,13 @@ lresult wndProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam
                 b->setRadius(b->r * std::pow(wheelStep, delta / wheelNotch));
             }
             return 0;
+        case WM_ENDSESSION:
+            // The session ends (log off, restart, shut down): the message loop
+            // will never finish, and the shell is about to save the icon
+            // layout for good, so the icons go home now. The loop's own
+            // restore then finds nothing left to do.
+            if (wParam && theWorld) theWorld->desk.restore();
+            return win->DefWindowProcW(hwnd, message, wParam, lParam);
         default:
             return win->DefWindowProcW(hwnd, message, wParam, lParam);
     }

@@ -106,6 +106,7 @@ struct world {
     randomSource random;
 
     desktop desk;
+    std::int64_t lastIconSend = 0;  // monotonic ns of the last batch of icon positions posted
     std::shared_ptr<menuWin> activeMenu;
 };
 

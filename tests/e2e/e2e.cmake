@@ -47,3 +47,27 @@ zibber_e2e(dither-hotkey balls:dither_hotkey)
 zibber_e2e(ball-pop balls:pop_all)
 zibber_e2e(ball-bad-input balls:bad_input)
 zibber_e2e(balls-at-144-dpi balls:high_dpi DPI 144)
+
+# The desktop icons: a fixture that plays the desktop shell (Wine has none),
+# a driver that runs the toy's desktop connection on its own, and the
+# scenarios that run them (and the toy) together.
+add_executable(desktop-fixture ${CMAKE_CURRENT_LIST_DIR}/desktop_fixture.cpp)
+target_link_libraries(desktop-fixture PRIVATE comctl32)
+target_link_options(desktop-fixture PRIVATE -municode -mwindows)
+add_executable(desk-driver ${CMAKE_CURRENT_LIST_DIR}/desk_driver.cpp)
+target_link_libraries(desk-driver PRIVATE zibber_binding)
+target_link_options(desk-driver PRIVATE -municode)
+foreach(scenario connection connection-300 hung absent toy-strike toy-300 toy-hung toy-absent toy-endsession)
+  add_test(NAME desktop-${scenario}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop-scenarios.sh ${scenario} ${PROJECT_BINARY_DIR})
+  set_tests_properties(desktop-${scenario} PROPERTIES TIMEOUT 240 RESOURCE_LOCK zibber-display)
+endforeach()
+
+# The right-click menu.
+zibber_e2e(menu-opens-at-cursor menu:opens_at_cursor)
+zibber_e2e(menu-hover-status menu:hover_status)
+zibber_e2e(menu-add-bigger-pop-others menu:add_bigger_pop_others)
+zibber_e2e(menu-gravity-and-freeze menu:gravity_and_freeze)
+zibber_e2e(menu-closing menu:closing)
+zibber_e2e(menu-popped-target menu:popped_target)
+zibber_e2e(menu-quit-puts-icons-home menu:quit_puts_icons_home)

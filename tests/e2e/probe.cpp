@@ -12,6 +12,10 @@
 //   zibber-probe OUT.json send HWND MSG WPARAM LPARAM
 //       Sends one message (numbers in decimal or 0x hex) with a 2 s time-out
 //       and writes whether it was delivered and the result.
+//   zibber-probe OUT.json activate X Y MS
+//       Opens a small window of its own at (X, Y), makes it the foreground
+//       window as a user switching windows would, keeps it up for MS ms and
+//       writes whether it was still the foreground window then.
 //
 // Exit code 0 on success, 2 on bad arguments, 1 when OUT.json cannot be written.
 #ifndef NOMINMAX
@@ -214,14 +218,46 @@ int sendCommand(const wchar_t* out, int argc, wchar_t** argv) {
     return writeWhole(out, buf) ? 0 : 1;
 }
 
+int activateCommand(const wchar_t* out, int argc, wchar_t** argv) {
+    if (argc != 3) return usage("activate takes X Y MS");
+    std::uint64_t x, y, ms;
+    if (!parseNumber(argv[0], x) || !parseNumber(argv[1], y) || !parseNumber(argv[2], ms) || ms > 60000) {
+        return usage("activate takes three numbers");
+    }
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    wc.lpszClassName = L"ZibberProbeWindow";
+    RegisterClassExW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"probe", WS_POPUP, static_cast<int>(x), static_cast<int>(y), 100,
+                             100, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!w) return usage("no window");
+    ShowWindow(w, SW_SHOW);
+    SetForegroundWindow(w);
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (GetTickCount64() < until) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        Sleep(10);
+    }
+    const bool foreground = GetForegroundWindow() == w;
+    DestroyWindow(w);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "{\"foreground\": %s}\n", foreground ? "true" : "false");
+    return writeWhole(out, buf) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     // Rectangles in real pixels at any dpi, as the toy itself sees them.
     SetProcessDPIAware();
-    if (argc < 3) return usage("usage: zibber-probe OUT.json windows|send ...");
+    if (argc < 3) return usage("usage: zibber-probe OUT.json windows|send|activate ...");
     std::wstring cmd = argv[2];
     if (cmd == L"windows") return windowsCommand(argv[1], argc - 3, argv + 3);
     if (cmd == L"send") return sendCommand(argv[1], argc - 3, argv + 3);
+    if (cmd == L"activate") return activateCommand(argv[1], argc - 3, argv + 3);
     return usage("unknown command");
 }

@@ -323,6 +323,13 @@ class Session:
         proc, target = self._run_probe(["send", str(hwnd), str(message), str(wparam), str(lparam)])
         return self._read_probe(proc, target, 30)
 
+    def activate_other_window(self, x, y, ms=600):
+        """Another program's window at (x, y) becomes the foreground window,
+        as when the user switches to it; whether it still was after ms."""
+        self.log(f"another window takes the foreground at ({x}, {y})")
+        proc, target = self._run_probe(["activate", str(x), str(y), str(ms)])
+        return self._read_probe(proc, target, 30 + ms / 1000)["foreground"]
+
     def wait_for(self, what, condition, timeout, exe="zibber.exe"):
         """Polls snapshots until condition(snapshot) gives a true value, and
         returns that value; fails with `what` at the deadline."""
@@ -342,8 +349,20 @@ class Session:
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True, stdin=subprocess.DEVNULL)
 
+    def pointer(self):
+        """Where the X pointer is now."""
+        out = subprocess.run(
+            ["xdotool", "getmouselocation", "--shell"], check=True, stdin=subprocess.DEVNULL, capture_output=True, text=True
+        ).stdout
+        at = dict(line.split("=", 1) for line in out.split())
+        return int(at["X"]), int(at["Y"])
+
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", int(round(x)), int(round(y)))
+        x, y = int(round(x)), int(round(y))
+        # A synchronous move to where the pointer already is would wait for a
+        # motion that never comes.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
         time.sleep(SETTLE_AFTER_MOVE)
 
     def press(self, button=1):

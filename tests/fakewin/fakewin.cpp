@@ -80,18 +80,28 @@ struct api {
         pt->Y += w->rc.T;
         return 1;
     }
-    static lresult SendMessageTimeoutW(handle hwnd, std::uint32_t m, wparam wp, lparam lp, std::uint32_t,
-                                       std::uint32_t, std::uintptr_t* result) {
+    static lresult SendMessageTimeoutW(handle hwnd, std::uint32_t m, wparam wp, lparam lp, std::uint32_t flags,
+                                       std::uint32_t timeoutMs, std::uintptr_t* result) {
         if (!enter("SendMessageTimeoutW")) return 0;
-        if (!live(hwnd)) return 0;
+        window* w = live(hwnd);
+        if (!w) return 0;
+        if (process* p = f().otherProcess(w->processId); p && p->hung) {
+            // Nobody takes the message: the call waits out its time-out, or
+            // gives up at once when the system already counts the thread as hung.
+            bool known = (flags & SMTO_ABORTIFHUNG) && f().clockNs - p->hungSinceNs >= 5'000'000'000;
+            if (!known) f().clockNs += static_cast<std::int64_t>(timeoutMs) * 1'000'000;
+            return 0;
+        }
         lresult r = f().send(hwnd, m, wp, lp);
         if (result) *result = static_cast<std::uintptr_t>(r);
         return 1;
     }
     static std::int32_t PostMessageW(handle hwnd, std::uint32_t m, wparam wp, lparam lp) {
         if (!enter("PostMessageW")) return 0;
-        if (hwnd && !live(hwnd)) return 0;
-        f().queue.push_back(msg{hwnd, m, wp, lp, 0, {0, 0}, 0});
+        window* w = hwnd ? live(hwnd) : nullptr;
+        if (hwnd && !w) return 0;
+        process* p = w ? f().otherProcess(w->processId) : nullptr;
+        (p ? p->queue : f().queue).push_back(msg{hwnd, m, wp, lp, 0, {0, 0}, 0});
         return 1;
     }
     static std::intptr_t GetWindowLongPtrW(handle hwnd, std::int32_t index) {
@@ -108,26 +118,59 @@ struct api {
         w->style = static_cast<std::uint32_t>(value);
         return old;
     }
-    static handle OpenProcess(std::uint32_t, std::int32_t, std::uint32_t) {
-        enter("OpenProcess");
-        return 0;
+    // The handle's process, when the handle is open with every right asked for.
+    static process* opened(handle h, std::uint32_t rights) {
+        auto it = f().processHandles.find(h);
+        if (it == f().processHandles.end() || (it->second.access & rights) != rights) return nullptr;
+        return f().otherProcess(it->second.processId);
     }
-    static std::uintptr_t VirtualAllocEx(handle, std::uintptr_t, std::size_t, std::uint32_t, std::uint32_t) {
-        enter("VirtualAllocEx");
-        return 0;
+    static handle OpenProcess(std::uint32_t access, std::int32_t, std::uint32_t id) {
+        if (!enter("OpenProcess") || !f().otherProcess(id)) return 0;
+        handle h = f().newHandle();
+        f().processHandles[h] = processHandle{id, access};
+        return h;
     }
-    static std::int32_t VirtualFreeEx(handle, std::uintptr_t, std::size_t, std::uint32_t) {
-        enter("VirtualFreeEx");
-        return 0;
+    static std::uintptr_t VirtualAllocEx(handle proc, std::uintptr_t address, std::size_t bytes, std::uint32_t type,
+                                         std::uint32_t protect) {
+        if (!enter("VirtualAllocEx")) return 0;
+        process* p = opened(proc, PROCESS_VM_OPERATION);
+        if (!p || address || bytes == 0 || !(type & MEM_COMMIT) || protect != PAGE_READWRITE) return 0;
+        constexpr std::size_t page = 4096, granularity = 65536;
+        std::uintptr_t base = p->nextBase;
+        std::size_t committed = (bytes + page - 1) / page * page;
+        p->nextBase += (committed + granularity - 1) / granularity * granularity;
+        p->memory[base].assign(committed, 0);
+        return base;
     }
-    static std::int32_t ReadProcessMemory(handle, std::uintptr_t, void*, std::size_t, std::size_t* read) {
-        enter("ReadProcessMemory");
+    static std::int32_t VirtualFreeEx(handle proc, std::uintptr_t address, std::size_t bytes, std::uint32_t type) {
+        if (!enter("VirtualFreeEx")) return 0;
+        process* p = opened(proc, PROCESS_VM_OPERATION);
+        // Releasing takes the whole region: its base and a size of 0.
+        if (!p || type != MEM_RELEASE || bytes != 0 || !p->memory.count(address)) return 0;
+        p->memory.erase(address);
+        return 1;
+    }
+    static std::int32_t ReadProcessMemory(handle proc, std::uintptr_t address, void* buffer, std::size_t bytes,
+                                          std::size_t* read) {
         if (read) *read = 0;
-        return 0;
+        if (!enter("ReadProcessMemory") || !buffer) return 0;
+        process* p = opened(proc, PROCESS_VM_READ);
+        if (!p) return 0;
+        if (p->shortReads > 0 && bytes > 4) {
+            --p->shortReads;
+            if (!p->read(address, buffer, 4)) return 0;
+            if (read) *read = 4;
+            return 1;
+        }
+        // A read running past committed memory copies what it can and fails.
+        std::size_t n = std::min(bytes, p->readable(address));
+        if (n > 0) p->read(address, buffer, n);
+        if (read) *read = n;
+        return n == bytes ? 1 : 0;
     }
-    static std::int32_t CloseHandle(handle) {
-        enter("CloseHandle");
-        return 0;
+    static std::int32_t CloseHandle(handle object) {
+        if (!enter("CloseHandle")) return 0;
+        return f().processHandles.erase(object) ? 1 : 0;
     }
 
     // --- Classes and the message loop. ---
@@ -148,6 +191,7 @@ struct api {
     static std::int32_t GetMessageW(msg* m, handle, std::uint32_t, std::uint32_t) {
         if (!enter("GetMessageW")) return -1;
         fakeWin& s = f();
+        s.runOtherProcesses();  // they run while the toy waits
         if (!m || s.messageBudget-- <= 0) return -1;
         if (!s.queue.empty()) {
             *m = s.queue.front();
@@ -310,7 +354,7 @@ struct api {
         if (!w) return 0;
         bool was = w->visible;
         w->visible = cmd != SW_HIDE;
-        if (cmd == SW_SHOW) f().foreground = hwnd;  // showing normally activates
+        if (cmd == SW_SHOW) f().activate(hwnd);  // showing normally activates
         return was ? 1 : 0;
     }
     static std::int32_t DestroyWindow(handle hwnd) {
@@ -318,6 +362,7 @@ struct api {
         fakeWin& s = f();
         if (!live(hwnd)) return 0;
         s.releaseCaptureOf(hwnd);
+        if (s.foreground == hwnd) s.activate(0);
         s.send(hwnd, WM_DESTROY);
         // Children go with their parent.
         std::vector<handle> children;
@@ -461,7 +506,7 @@ struct api {
     // --- The menu window's extras. ---
     static std::int32_t SetForegroundWindow(handle hwnd) {
         if (!enter("SetForegroundWindow") || !live(hwnd)) return 0;
-        f().foreground = hwnd;
+        f().activate(hwnd);
         return 1;
     }
     static handle SetFocus(handle hwnd) {
@@ -478,7 +523,43 @@ struct api {
         if (!d || d->kind != gdiKind::dc) return 0;
         std::u16string t = count < 0 ? std::u16string(s) : std::u16string(s, static_cast<std::size_t>(count));
         fw.texts.push_back(drawnText{dc, t, *r, format, d->font, d->textColor, d->bkMode});
-        return 1;
+        return renderText(*d, t, *r, format);
+    }
+    // A stand-in for the platform's text renderer, deterministic and crude:
+    // every character is a cell of the selected font's height and half as
+    // wide, and each one that is not a space is a solid block one pixel
+    // narrower than its cell, in the text colour. Like the platform's on a
+    // 32-bit section it leaves the alpha byte 0, paints the background of the
+    // text only in opaque mode, honours centring and single-line vertical
+    // centring, and clips to the rectangle. Answers the text's height.
+    static std::int32_t renderText(gdiObject& d, const std::u16string& t, const rect& r, std::uint32_t format) {
+        gdiObject* font = f().object(d.font);
+        std::int32_t ch = font && font->height ? (font->height < 0 ? -font->height : font->height) : 16;
+        std::int32_t cw = ch / 2 > 0 ? ch / 2 : 1;
+        gdiObject* bmp = f().object(d.bitmap);
+        if (!bmp || bmp->kind != gdiKind::bitmap) return ch;
+        auto n = static_cast<std::int32_t>(t.size());
+        std::int32_t x0 = r.L, y0 = r.T;
+        if (format & DT_CENTER) x0 = r.L + (r.R - r.L - n * cw) / 2;
+        if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) y0 = r.T + (r.B - r.T - ch) / 2;
+        auto colour = [](std::uint32_t ref) {
+            return ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
+        };
+        auto fill = [&](std::int32_t l, std::int32_t tp, std::int32_t rt, std::int32_t b, std::uint32_t px) {
+            l = std::max({l, r.L, 0});
+            tp = std::max({tp, r.T, 0});
+            rt = std::min({rt, r.R, bmp->w});
+            b = std::min({b, r.B, bmp->h});
+            for (std::int32_t y = tp; y < b; ++y) {
+                for (std::int32_t x = l; x < rt; ++x) bmp->pixels[static_cast<std::size_t>(y) * bmp->w + x] = px;
+            }
+        };
+        if (d.bkMode != TRANSPARENT) fill(x0, y0, x0 + n * cw, y0 + ch, 0x00FFFFFF);  // white, the default
+        for (std::int32_t k = 0; k < n; ++k) {
+            if (t[static_cast<std::size_t>(k)] == u' ') continue;
+            fill(x0 + k * cw, y0, x0 + (k + 1) * cw - 1, y0 + ch, colour(d.textColor));
+        }
+        return ch;
     }
     static std::int32_t SetBkMode(handle dc, std::int32_t mode) {
         if (!enter("SetBkMode")) return 0;
@@ -509,6 +590,7 @@ struct api {
         log("sleepMs");
         f().sleeps.push_back(ms);
         f().clockNs += static_cast<std::int64_t>(ms) * 1'000'000;
+        f().runOtherProcesses();  // they run while the toy sleeps
     }
 };
 
@@ -608,6 +690,14 @@ handle fakeWin::newHandle() {
     return nextHandle_;
 }
 
+void fakeWin::activate(handle hwnd) {
+    if (foreground == hwnd) return;
+    handle old = foreground;
+    foreground = hwnd;
+    if (old) send(old, WM_ACTIVATE, WA_INACTIVE, static_cast<lparam>(hwnd));
+    if (hwnd) send(hwnd, WM_ACTIVATE, WA_ACTIVE, static_cast<lparam>(old));
+}
+
 void fakeWin::releaseCaptureOf(handle hwnd) {
     if (!hwnd || capture != hwnd) return;
     capture = 0;
@@ -642,6 +732,7 @@ gdiObject* fakeWin::object(handle h) {
 lresult fakeWin::send(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam) {
     window* w = find(hwnd);
     if (!w) return 0;
+    if (w->proc) return w->proc(message, wParam, lParam);
     auto c = classes.find(w->className);
     if (c == classes.end() || !c->second.proc) return 0;
     return c->second.proc(hwnd, message, wParam, lParam);
@@ -653,6 +744,54 @@ void fakeWin::runPending() {
         queue.pop_front();
         api::DispatchMessageW(&m);
     }
+    runOtherProcesses();
+}
+
+void fakeWin::runOtherProcesses() {
+    for (auto& [id, p] : processes) {
+        while (!p.hung && !p.queue.empty()) {
+            msg m = p.queue.front();
+            p.queue.pop_front();
+            send(m.Hwnd, m.Message, m.WParam, m.LParam);
+        }
+    }
+}
+
+process* fakeWin::otherProcess(std::uint32_t id) {
+    if (id == ownProcessId) return nullptr;
+    auto it = processes.find(id);
+    return it == processes.end() ? nullptr : &it->second;
+}
+
+void process::hang(std::int64_t nowNs) {
+    hung = true;
+    hungSinceNs = nowNs;
+}
+
+void process::answer() { hung = false; }
+
+std::size_t process::readable(std::uintptr_t address) const {
+    auto it = memory.upper_bound(address);
+    if (it == memory.begin()) return 0;
+    --it;
+    std::uintptr_t end = it->first + it->second.size();
+    return address < end ? end - address : 0;
+}
+
+bool process::write(std::uintptr_t address, const void* data, std::size_t bytes) {
+    if (bytes == 0) return true;
+    if (readable(address) < bytes) return false;
+    auto it = std::prev(memory.upper_bound(address));
+    std::memcpy(it->second.data() + (address - it->first), data, bytes);
+    return true;
+}
+
+bool process::read(std::uintptr_t address, void* data, std::size_t bytes) const {
+    if (bytes == 0) return true;
+    if (readable(address) < bytes) return false;
+    auto it = std::prev(memory.upper_bound(address));
+    std::memcpy(data, it->second.data() + (address - it->first), bytes);
+    return true;
 }
 
 }  // namespace zibber::fake

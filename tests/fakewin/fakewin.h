@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,38 @@ struct window {
     std::int32_t presentedW = 0;
     std::int32_t presentedH = 0;
     std::int64_t presentCount = 0;
+    // A window of another process answers through its own procedure (that
+    // process's code), not through a class registered here.
+    std::function<lresult(std::uint32_t, wparam, lparam)> proc;
+};
+
+// A process other than the toy's: its own address space (committed regions
+// by base address), its own queue of posted messages (run by runPending and
+// while the toy waits for messages, unless it hangs), and a switch that makes
+// its thread stop taking messages.
+struct process {
+    std::uint32_t id = 0;
+    std::map<std::uintptr_t, std::vector<std::uint8_t>> memory;
+    std::uintptr_t nextBase = 0x20000000;
+    std::deque<msg> queue;
+    bool hung = false;
+    std::int64_t hungSinceNs = 0;  // the system counts it as hung 5 s after this
+    // Failure injection: the next this many reads succeed but copy only 4 bytes.
+    std::int64_t shortReads = 0;
+
+    void hang(std::int64_t nowNs);
+    void answer();
+    // Its own code touching its own memory; false outside committed memory.
+    bool write(std::uintptr_t address, const void* data, std::size_t bytes);
+    bool read(std::uintptr_t address, void* data, std::size_t bytes) const;
+    // Committed bytes starting at address within one region (0 when none).
+    std::size_t readable(std::uintptr_t address) const;
+};
+
+// An open process handle.
+struct processHandle {
+    std::uint32_t processId = 0;
+    std::uint32_t access = 0;
 };
 
 enum class gdiKind { dc, bitmap, font };
@@ -149,10 +182,15 @@ public:
     handle foreground = 0;
     bool quitPosted = false;
     std::int32_t quitCode = 0;
+    // Other processes by id, and the process handles the toy holds open.
+    std::map<std::uint32_t, process> processes;
+    std::map<handle, processHandle> processHandles;
 
     std::int64_t liveGdiObjects() const;
     std::int64_t count(const std::string& name) const;
     window* find(handle hwnd);
+    // Another process by id; null for the toy's own or an unknown one.
+    process* otherProcess(std::uint32_t id);
     // Live windows of a class, in creation order.
     std::vector<handle> windowsOfClass(const std::u16string& className) const;
     // A bitmap's pixel memory; null when hwnd is no live bitmap.
@@ -161,13 +199,19 @@ public:
     // --- Driving it. ---
     // Calls the window's procedure now, as SendMessage does.
     lresult send(handle hwnd, std::uint32_t message, wparam wParam = 0, lparam lParam = 0);
-    // Dispatches queued messages (not timers) until the queue is empty.
+    // Dispatches queued messages (not timers) until the queue is empty; other
+    // processes that answer run their own queues too.
     void runPending();
+    // Lets every other process that answers take its posted messages.
+    void runOtherProcesses();
 
     // --- The table's implementation (called through `win`). ---
     bool fails(const char* name);
     handle newHandle();
     void releaseCaptureOf(handle hwnd);
+    // Makes hwnd (or nothing) the active foreground window, telling the window
+    // that loses the activation first and then the one that gains it.
+    void activate(handle hwnd);
 
 private:
     struct failure {

@@ -6,13 +6,14 @@
 // stands still during a frame, so the redraw budget never runs out. The cursor
 // and the work area are the scenario's.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/rounding.h"
+#include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
 #include "lab.h"
 #include "toy/tick.h"
@@ -96,8 +98,8 @@ struct reader {
 };
 
 // The scenario's desktop: a list view with these items, its spacing and its
-// client origin. Parsed and checked here; hosting it in the stand-in belongs
-// to the desktop icons.
+// client origin, hosted by the stand-in as the shell's list view in another
+// process.
 struct scenarioDesktop {
     std::int64_t originX = 0, originY = 0;
     std::int64_t spacingX = 0, spacingY = 0;
@@ -354,20 +356,31 @@ struct post {
     std::int64_t idx, x, y;
 };
 
-// Icon positions the toy posted to the list view, taken off the queue in the
-// order they were posted.
-void collectPosts(fake::fakeWin& fw, std::vector<post>& posts) {
-    std::deque<msg> kept;
-    for (const msg& m : fw.queue) {
-        if (m.Message == LVM_SETITEMPOSITION) {
-            const auto packed = static_cast<std::uint32_t>(m.LParam);
-            posts.push_back({static_cast<std::int64_t>(m.WParam), static_cast<std::int16_t>(packed & 0xFFFF),
-                             static_cast<std::int16_t>(packed >> 16)});
-        } else {
-            kept.push_back(m);
-        }
+// The shell the scenario describes, in its own process; none without a desktop.
+std::unique_ptr<fake::fakeDesktop> hostDesktop(fake::fakeWin& fw, const std::optional<scenarioDesktop>& d) {
+    if (!d) return nullptr;
+    fake::desktopLayout layout;
+    layout.origin = point{static_cast<std::int32_t>(d->originX), static_cast<std::int32_t>(d->originY)};
+    layout.spacing = static_cast<std::uint32_t>(d->spacingY) << 16 | static_cast<std::uint32_t>(d->spacingX);
+    for (const auto& [x, y] : d->icons) {
+        layout.items.push_back(point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
     }
-    fw.queue.swap(kept);
+    return std::make_unique<fake::fakeDesktop>(fw, std::move(layout));
+}
+
+// Icon positions the toy posted to the list view, in the order they were
+// posted; the shell then takes them. The message carries each coordinate's
+// low 16 bits, the icon's record the whole numbers it was posted from.
+void collectPosts(fake::fakeWin& fw, fake::fakeDesktop* shell, const desktop& desk, std::vector<post>& posts) {
+    if (!shell) return;
+    for (const msg& m : shell->shell().queue) {
+        if (m.Message != LVM_SETITEMPOSITION) continue;
+        const auto idx = static_cast<std::int64_t>(m.WParam);
+        auto it = std::lower_bound(desk.icons.begin(), desk.icons.end(), idx,
+                                   [](const deskIcon& ic, std::int64_t i) { return ic.idx < i; });
+        if (it != desk.icons.end() && it->idx == idx) posts.push_back({idx, it->sx, it->sy});
+    }
+    fw.runOtherProcesses();
 }
 
 void snapshot(writer& out, const world& w, std::vector<post>& posts) {
@@ -412,9 +425,29 @@ void snapshot(writer& out, const world& w, std::vector<post>& posts) {
         out.close('}');
     }
     out.close(']');
-    // The icons' own state arrives with the desktop icons.
     out.key("icons");
     out.open('[');
+    for (const deskIcon& ic : w.desk.icons) {
+        out.open('{');
+        out.key("idx");
+        out.integer(ic.idx);
+        const std::pair<const char*, double> reals[] = {{"x", ic.x}, {"y", ic.y}, {"vx", ic.vx}, {"vy", ic.vy}};
+        for (const auto& [k, v] : reals) {
+            out.key(k);
+            out.real(v);
+        }
+        out.key("awake");
+        out.boolean(ic.awake);
+        out.key("moved");
+        out.boolean(ic.moved);
+        out.key("rest");
+        out.real(ic.rest);
+        out.key("sx");
+        out.integer(ic.sx);
+        out.key("sy");
+        out.integer(ic.sy);
+        out.close('}');
+    }
     out.close(']');
     out.key("posts");
     out.open('[');
@@ -457,6 +490,7 @@ int run(std::span<const std::string> argv) {
     w.workArea = s.workArea;
     applySettings(w, s.settings);
     addBalls(w, s.balls);
+    const std::unique_ptr<fake::fakeDesktop> shell = hostDesktop(fw, s.desktop);
     if (w.iconsOn) w.desk.init();
 
     writer out;
@@ -467,7 +501,7 @@ int run(std::span<const std::string> argv) {
         fw.clockNs += stepNs;
         tick();
         fw.moves.clear();
-        collectPosts(fw, posts);
+        collectPosts(fw, shell.get(), w.desk, posts);
         if (every > 0 ? f % every == 0 : f == frames) {
             snapshot(out, w, posts);
             out.flush();

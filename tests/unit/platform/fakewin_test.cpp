@@ -1,6 +1,7 @@
 // The stand-in's own behaviour, where later tests lean on it.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fakewin/fakewin.h"
@@ -209,4 +210,58 @@ TEST_CASE("the message loop: posted messages, the thread timer, the quit message
     CHECK(m.Message == WM_QUIT);
     fw.messageBudget = 0;
     CHECK(win->GetMessageW(&m, 0, 0, 0) == -1);
+}
+
+TEST_CASE("text lands in the bitmap selected into the context, in the text colour with alpha 0") {
+    fake::fakeWin fw;
+    handle dc = win->CreateCompatibleDC(0);
+    bitmapInfoHeader hd{sizeof(bitmapInfoHeader), 40, -20, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    handle bmp = win->CreateDIBSection(dc, &hd, DIB_RGB_COLORS, &bits, 0, 0);
+    REQUIRE(bmp != 0);
+    win->SelectObject(dc, bmp);
+    auto* px = static_cast<std::uint32_t*>(bits);
+    std::fill(px, px + 40 * 20, 0xFF123456u);
+    handle font = win->CreateFontW(-8, 0, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, u"Tahoma");
+    win->SelectObject(dc, font);
+    win->SetTextColor(dc, 0x00332211);  // red 0x11, green 0x22, blue 0x33
+    win->SetBkMode(dc, TRANSPARENT);
+    rect r{0, 0, 40, 20};
+    CHECK(win->DrawTextW(dc, u"a b", 3, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER) == 8);
+    // Three cells of 4 px centred across 40 (x 14..26), 8 high centred down 20 (y 6..14).
+    CHECK(px[6 * 40 + 14] == 0x00112233u);
+    CHECK(px[13 * 40 + 16] == 0x00112233u);
+    CHECK(px[6 * 40 + 17] == 0xFF123456u);  // the gap between cells
+    CHECK(px[6 * 40 + 18] == 0xFF123456u);  // the space
+    CHECK(px[6 * 40 + 22] == 0x00112233u);
+    CHECK(px[5 * 40 + 14] == 0xFF123456u);
+    CHECK(px[14 * 40 + 14] == 0xFF123456u);
+    REQUIRE(fw.texts.size() == 1);
+    CHECK(fw.texts[0].text == u"a b");
+    CHECK(fw.texts[0].font == font);
+
+    // Clipped to its rectangle.
+    std::fill(px, px + 40 * 20, 0u);
+    rect small{0, 0, 3, 20};
+    win->DrawTextW(dc, u"xx", 2, &small, DT_SINGLELINE);
+    CHECK(px[0] == 0x00112233u);
+    CHECK(px[2] == 0x00112233u);
+    CHECK(px[3] == 0u);
+    CHECK(px[8 * 40] == 0u);
+}
+
+TEST_CASE("activation tells the window that loses it, then the one that gains it") {
+    fake::fakeWin fw;
+    handle a = makeWindow(u"A");
+    handle b = makeWindow(u"A");
+    received.clear();
+    win->ShowWindow(a, SW_SHOW);
+    CHECK(fw.foreground == a);
+    win->SetForegroundWindow(b);
+    CHECK(fw.foreground == b);
+    win->DestroyWindow(b);
+    CHECK(fw.foreground == 0);
+    using m = std::pair<handle, std::uint32_t>;
+    CHECK(received == std::vector<m>{{a, WM_ACTIVATE}, {a, WM_ACTIVATE}, {b, WM_ACTIVATE}, {b, WM_ACTIVATE},
+                                     {b, WM_DESTROY}});
 }

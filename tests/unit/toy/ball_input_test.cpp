@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "menu/menu_window.h"
 #include "started_toy.h"
 #include "toy/ball_input.h"
 #include "toy/tick.h"
@@ -224,6 +225,14 @@ TEST_CASE("the listed messages return 0 and do nothing for a window that is no b
             CAPTURE(m);
             toy.fw.calls.clear();
             CHECK(wndProc(h, m, wheel(-240), 0) == 0);
+            if (m == WM_RBUTTONUP) {
+                // The one exception: the menu opens all the same, for no ball.
+                const std::shared_ptr<menuWin> menu = toy.w.activeMenu;
+                REQUIRE(menu);
+                CHECK(menu->target == nullptr);
+                menu->close();
+                continue;
+            }
             CHECK(toy.callsSince("DefWindowProcW") == 0);
         }
         CHECK(toy.fw.capture == 0);
@@ -237,6 +246,8 @@ TEST_CASE("a right release opens the menu and is not passed on") {
     toy.fw.calls.clear();
     CHECK(toy.fw.send(toy.w.balls[0]->hwnd, WM_RBUTTONUP) == 0);
     CHECK(toy.callsSince("DefWindowProcW") == 0);
+    REQUIRE(toy.w.activeMenu);
+    CHECK(toy.w.activeMenu->target == toy.w.balls[0]);
     CHECK(toy.w.balls.size() == 3);
 }
 

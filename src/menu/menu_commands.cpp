@@ -1,0 +1,195 @@
+#include "menu/menu_commands.h"
+
+#include <cmath>
+#include <vector>
+
+#include "icons/icon_physics.h"
+#include "look/draw.h"
+#include "look/surface.h"
+#include "toy/lifecycle.h"
+#include "toy/motion.h"
+
+namespace zibber {
+
+namespace {
+
+// Work-area coordinates are 32-bit; their sums and differences wrap as 32-bit
+// integers do before they become doubles.
+std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+// Where a ball goes when there is no ball to start from: the middle of the
+// work area, a third of the way down.
+void defaultPosition(const rect& wa, double& x, double& y) {
+    x = 0.5 * wrap32(std::int64_t{wa.L} + wa.R);
+    y = static_cast<double>(wrap32(std::int64_t{wa.T} + wa.B)) / 3;
+}
+
+// `count` balls at random corners across the work area, keeping 200 px clear
+// of its right edge; `drop` turns a uniform draw and the work area's height
+// into the distance below its top.
+template <class Drop>
+void rain(world& w, int count, double launchScale, Drop drop) {
+    const rect wa = w.workArea;
+    const double width = wrap32(std::int64_t{wrap32(std::int64_t{wa.R} - wa.L)} - 200);
+    const double height = wrap32(std::int64_t{wa.B} - wa.T);
+    for (int i = 0; i < count; ++i) {
+        const double u = w.random.uniform();
+        const double u2 = w.random.uniform();
+        const double x = u * width + wa.L;
+        const double y = drop(u2, height) + wa.T;
+        auto [vx, vy] = randomLaunch(launchScale);
+        spawn(x, y, vx, vy);
+    }
+}
+
+void setGravity(world& w, double gx, double gy) {
+    w.gravX = gx;
+    w.gravY = gy;
+    wakeIcons(false);
+}
+
+}  // namespace
+
+bool staysOpenAfter(std::int64_t id) {
+    return (id >= 3 && id <= 13) || (id >= 19 && id <= 23) || id == 25;
+}
+
+void execCommand(std::int64_t id, const ballRef& target) {
+    world& w = *theWorld;
+    const double d = w.dpiScale;
+    switch (id) {
+    case 1: {  // New ball
+        double x = 0, y = 0;
+        if (target) {
+            x = target->x;
+            y = target->y;
+        } else {
+            defaultPosition(w.workArea, x, y);
+        }
+        auto [vx, vy] = randomLaunch(1);
+        spawn(x, y, vx, vy);
+        break;
+    }
+    case 2:  // Add 5, in the upper third
+        rain(w, 5, 1, [](double u, double height) { return u * height / 3; });
+        break;
+    case 3:  // Smaller
+        if (target) target->setRadius(target->r / 1.25);
+        break;
+    case 4:  // Bigger
+        if (target) target->setRadius(target->r * 1.25);
+        break;
+    case 5:  // Style
+        if (target) {
+            target->style = (target->style + 1) % 38;
+            target->draw();
+            presentLayered(target->hwnd, target->memDC, target->size, target->size);
+        }
+        break;
+    case 6:  // Recolor
+        if (target) target->recolor();
+        break;
+    case 7:
+        setGravity(w, 0, 1);
+        break;
+    case 8:
+        setGravity(w, 0, -1);
+        break;
+    case 9:
+        setGravity(w, -1, 0);
+        break;
+    case 10:
+        setGravity(w, 1, 0);
+        break;
+    case 11:  // Zero gravity: resting balls start to float.
+        setGravity(w, 0, 0);
+        for (const ballRef& b : w.balls) {
+            if (std::sqrt(b->vx * b->vx + b->vy * b->vy) < 100 * d) {
+                auto [vx, vy] = randomLaunch(0.5);
+                b->vx = vx;
+                b->vy = vy;
+            }
+        }
+        break;
+    case 12:
+        w.magnetOn = !w.magnetOn;
+        break;
+    case 13:
+        w.collideOn = !w.collideOn;
+        break;
+    case 14:  // Shake all
+        wakeIcons(true);
+        for (const ballRef& b : w.balls) {
+            const double u = w.random.uniform();
+            b->vx += (2 * u - 1) * 2200 * d;
+            const double u2 = w.random.uniform();
+            b->vy -= (1800 * u2 + 900) * d;
+        }
+        break;
+    case 15:  // Pop ball
+        if (target) removeBall(target);
+        break;
+    case 16: {  // Pop others: removal reshapes `balls`, so walk a copy.
+        const std::vector<ballRef> all = w.balls;
+        for (const ballRef& b : all) {
+            if (b != target) removeBall(b);
+        }
+        break;
+    }
+    case 17: {  // Clone
+        double x = 0, y = 0;
+        if (target) {
+            x = target->x + 12 * d;
+            y = target->y + 12 * d;
+        } else {
+            defaultPosition(w.workArea, x, y);
+        }
+        const std::size_t before = w.balls.size();
+        auto [vx, vy] = randomLaunch(0.6);
+        spawn(x, y, vx, vy);
+        if (target && w.balls.size() > before) {
+            const ballRef& copy = w.balls.back();
+            copy->col = target->col;
+            copy->col2 = target->col2;
+            copy->style = target->style;
+            copy->setRadius(target->r);
+        }
+        break;
+    }
+    case 18:  // Add 20, in the upper quarter
+        rain(w, 20, 0.6, [](double u, double height) { return u * height * 0.25; });
+        break;
+    case 19:
+        w.bouncyOn = !w.bouncyOn;
+        break;
+    case 20:
+        w.slowMo = !w.slowMo;
+        break;
+    case 21:
+        w.frozen = !w.frozen;
+        break;
+    case 22:
+        w.windOn = !w.windOn;
+        break;
+    case 23: {  // Desktop icons: connect afresh or send them home.
+        const bool wasOn = w.iconsOn;
+        w.iconsOn = !wasOn;
+        if (wasOn) {
+            w.desk.restore();
+        } else {
+            w.desk.init();
+        }
+        break;
+    }
+    case 24:
+        win->PostQuitMessage(0);
+        break;
+    case 25:
+        toggleDither();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace zibber

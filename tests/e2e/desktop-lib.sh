@@ -1,0 +1,153 @@
+# Sourced by the desktop-icon scenarios: a work folder, the fixture that plays
+# the desktop shell, the driver, the toy, and what they report.
+#   dk_begin NAME BUILD_DIR      work folder build/e2e/NAME; Wine up if needed
+#   dk_fixture ARGS...           starts the fixture, waits until it is ready
+#   dk_command TEXT              hands the fixture a command, waits until taken
+#   dk_report                    asks for a report; its path in dk_last
+#   dk_settled_report            the same, once every posted message is taken
+#   dk_driver STEP...            runs the driver to its end
+#   dk_toy                       starts zibber.exe in the background
+#   dk_balls                     prints the ball windows as "L T R B" lines
+#   dk_pop_all SECONDS           middle-clicks balls until the toy has ended
+#   dk_shot NAME                 screenshot into the work folder
+#   dk_fail TEXT                 says why and fails the scenario
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+. "$root/scripts/lib/wine-env.sh"
+
+dk_fixture_pid=""
+dk_toy_pid=""
+dk_toy_rc=""
+
+dk_fail() {
+  echo "FAIL: $*"
+  dk_shot failure >/dev/null 2>&1 || true
+  exit 1
+}
+
+dk_end() {
+  if [ -n "$dk_toy_pid" ] && kill -0 "$dk_toy_pid" 2>/dev/null; then kill "$dk_toy_pid" 2>/dev/null; fi
+  if [ -n "$dk_fixture_pid" ] && kill -0 "$dk_fixture_pid" 2>/dev/null; then
+    dk_command quit 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$dk_fixture_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$dk_fixture_pid" 2>/dev/null || true
+  fi
+  if [ -z "${ZIBBER_WINE_READY:-}" ]; then zb_wine_down; fi
+}
+
+dk_begin() {
+  local name=$1 build=$2
+  dk_build=$build
+  dk_dir="$build/e2e/$name"
+  rm -rf "$dk_dir"
+  mkdir -p "$dk_dir"
+  dk_windir="Z:$dk_dir"
+  trap dk_end EXIT
+  if [ -z "${ZIBBER_WINE_READY:-}" ]; then
+    # The scenarios move the pointer: never on the user's own display.
+    unset DISPLAY
+    zb_wine_up "$build" || dk_fail "Wine or Xvfb could not start"
+  fi
+  command -v jq >/dev/null || dk_fail "jq is missing (scripts/setup.sh installs it)"
+}
+
+# Waits up to $2 seconds for file $1.
+dk_wait_file() {
+  local i
+  for i in $(seq 1 $(($2 * 20))); do [ -f "$1" ] && return 0; sleep 0.05; done
+  return 1
+}
+
+dk_fixture() {
+  wine "$dk_build/desktop-fixture.exe" --dir "$dk_windir" "$@" >"$dk_dir/fixture.out" 2>&1 &
+  dk_fixture_pid=$!
+  dk_wait_file "$dk_dir/ready.json" 60 || dk_fail "the fixture never got ready"
+}
+
+dk_command() {
+  echo "$1" >"$dk_dir/command.tmp"
+  mv "$dk_dir/command.tmp" "$dk_dir/command"
+  local i
+  for i in $(seq 1 400); do [ -f "$dk_dir/command" ] || return 0; sleep 0.05; done
+  return 1
+}
+
+# Sets dk_last to the path of a fresh report (a copy that stays).
+dk_report() {
+  local before=0 seq
+  [ -f "$dk_dir/report.json" ] && before=$(jq .seq "$dk_dir/report.json")
+  dk_command report || dk_fail "the fixture did not answer"
+  seq=$(jq .seq "$dk_dir/report.json")
+  [ "$seq" -gt "$before" ] || dk_fail "no fresh report"
+  dk_last="$dk_dir/report-$seq.json"
+  cp "$dk_dir/report.json" "$dk_last"
+}
+
+# As dk_report, once the fixture has taken every message posted to it (up to
+# 30 s): what it shows then is final.
+dk_settled_report() {
+  local i
+  for i in $(seq 1 150); do
+    dk_report
+    [ "$(jq .pending "$dk_last")" = false ] && return 0
+    sleep 0.2
+  done
+  dk_fail "the fixture never took all its posted messages"
+}
+
+dk_driver() {
+  wine "$dk_build/desk-driver.exe" "$dk_windir" "$@" >>"$dk_dir/driver.out" 2>&1
+}
+
+dk_toy() {
+  wine "$dk_build/zibber.exe" >"$dk_dir/toy.out" 2>&1 &
+  dk_toy_pid=$!
+}
+
+# True once the toy has ended; its exit code is then in dk_toy_rc.
+dk_toy_ended() {
+  [ -n "$dk_toy_rc" ] && return 0
+  kill -0 "$dk_toy_pid" 2>/dev/null && return 1
+  wait "$dk_toy_pid"
+  dk_toy_rc=$?
+  return 0
+}
+
+dk_balls() {
+  rm -f "$dk_dir/balls.json"
+  dk_driver balls balls
+  jq -r '.[] | "\(.[0]) \(.[1]) \(.[2]) \(.[3])"' "$dk_dir/balls.json"
+}
+
+# Waits up to $1 seconds for $2 ball windows (at least).
+dk_wait_balls() {
+  local i
+  for i in $(seq 1 $(($1 * 4))); do
+    [ "$(dk_balls | wc -l)" -ge "$2" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+dk_pop_all() {
+  local deadline=$((SECONDS + $1)) l t r b
+  while [ $SECONDS -lt $deadline ]; do
+    dk_toy_ended && return 0
+    read -r l t r b < <(dk_balls | head -n 1) || true
+    if [ -n "${l:-}" ]; then
+      xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
+      sleep 0.15
+      xdotool click 2
+    fi
+    sleep 0.3
+  done
+  return 1
+}
+
+dk_shot() {
+  import -window root "$dk_dir/$1.png" 2>/dev/null && echo "screenshot: $dk_dir/$1.png"
+}
+
+# Items of a report as "x y" lines, in index order.
+dk_items() { jq -r '.items[] | "\(.x) \(.y)"' "$1"; }

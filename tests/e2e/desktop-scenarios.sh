@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# desktop-scenarios.sh SCENARIO BUILD_DIR: the desktop icons end to end under
+# Wine, against the fixture that plays the desktop shell.
+#
+# With the connection alone (the driver runs the toy's own code):
+#   connection      connect, move every icon, restore: homes and styles back
+#   connection-300  300 items: only the first 256 are connected and moved
+#   hung            a hung shell: each message gives up within 100 ms; the
+#                   restore still works once it answers again
+#   absent          no shell at all: nothing connects
+# With the toy:
+#   toy-strike      balls strike icons along the bottom; popping every ball
+#                   ends the toy and puts every icon back, styles restored
+#   toy-300         300 items: items 256 and above never move
+#   toy-hung        the shell hangs: the balls keep moving under the hand;
+#                   once it answers, quitting still puts the icons back
+#   toy-absent      no shell: the toy runs and quits cleanly
+#   toy-endsession  WM_ENDSESSION to a ball window sends the icons home
+set -u
+scenario=$1
+. "$(cd "$(dirname "$0")" && pwd)/desktop-lib.sh"
+dk_begin "desktop-$scenario" "$2"
+
+# Every item of report $1 stands at the matching "x y" line of file $2.
+all_home() {
+  diff <(dk_items "$1") "$2" >/dev/null
+}
+# The number of items of report $1 that stand elsewhere than in file $2,
+# among indices from $3 (default 0) on.
+moved_count() {
+  paste <(dk_items "$1") "$2" | tail -n +$((${3:-0} + 1)) | awk '$1 != $3 || $2 != $4' | wc -l
+}
+styles_restored() {
+  [ "$(jq .autoArrange "$1")" = true ] && [ "$(jq .snapToGrid "$1")" = true ]
+}
+styles_off() {
+  [ "$(jq .autoArrange "$1")" = false ] && [ "$(jq .snapToGrid "$1")" = false ]
+}
+
+ready="$dk_dir/ready.json"
+homes="$dk_dir/homes.txt"
+
+# Waits until the toy has connected (the fixture's styles go off).
+wait_connected() {
+  local i r
+  for i in $(seq 1 40); do
+    dk_report; r=$dk_last
+    styles_off "$r" && return 0
+    sleep 0.25
+  done
+  dk_fail "the toy never connected to the desktop"
+}
+
+case "$scenario" in
+connection)
+  dk_fixture --items 6 --grid 100,300,120,0,6
+  dk_items "$ready" >"$homes"
+  dk_driver init dump connected move 17 -40 dump moved wait go restore dump restored &
+  drv=$!
+  dk_wait_file "$dk_dir/moved.json" 60 || dk_fail "the driver did not connect"
+  c="$dk_dir/connected.json"
+  [ "$(jq .ok "$c")" = true ] || dk_fail "not connected"
+  [ "$(jq '.icons | length' "$c")" -eq 6 ] || dk_fail "not every icon was read"
+  diff <(jq -r '.icons[] | "\(.hx) \(.hy)"' "$c") "$homes" >/dev/null || dk_fail "homes differ from the items"
+  [ "$(jq -c .spacing "$c")" = "$(jq -c .spacing "$ready")" ] || dk_fail "spacing differs from the list view's"
+  [ "$(jq -c .origin "$c")" = "$(jq -c .origin "$ready")" ] || dk_fail "origin differs from the list view's"
+  dk_settled_report; r=$dk_last
+  styles_off "$r" || dk_fail "auto-arrange or snap-to-grid still on while connected"
+  diff <(dk_items "$r") <(awk '{print $1 + 17, $2 - 40}' "$homes") >/dev/null || dk_fail "the moves did not land"
+  touch "$dk_dir/go"
+  wait $drv
+  [ "$(jq .ok "$dk_dir/restored.json")" = false ] || dk_fail "still connected after restore"
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "not every item is home"
+  styles_restored "$r" || dk_fail "styles not restored"
+  echo "connected, moved and restored through a real list view"
+  ;;
+
+connection-300)
+  dk_fixture --items 300 --grid 0,0,50,40,25
+  dk_items "$ready" >"$homes"
+  dk_driver init dump connected move 5 5 dump moved wait go restore dump restored &
+  drv=$!
+  dk_wait_file "$dk_dir/moved.json" 60 || dk_fail "the driver did not connect"
+  c="$dk_dir/connected.json"
+  [ "$(jq '.icons | length' "$c")" -eq 256 ] || dk_fail "expected 256 icons"
+  [ "$(jq '.icons[-1].idx' "$c")" -eq 255 ] || dk_fail "the last icon is not item 255"
+  dk_settled_report; r=$dk_last
+  [ "$(moved_count "$r" "$homes" 256)" -eq 0 ] || dk_fail "an item from 256 on moved"
+  [ "$(moved_count "$r" "$homes")" -eq 256 ] || dk_fail "not every connected item moved"
+  touch "$dk_dir/go"
+  wait $drv
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "not every item is home"
+  styles_restored "$r" || dk_fail "styles not restored"
+  echo "300 items: 256 connected, the rest untouched, all home"
+  ;;
+
+hung)
+  dk_fixture --items 4 --grid 200,200,100,0,4
+  dk_items "$ready" >"$homes"
+  dk_driver init dump connected move 0 -30 wait go sends 3 dump hung wait go2 restore dump restored &
+  drv=$!
+  dk_wait_file "$dk_dir/connected.json" 60 || dk_fail "the driver did not connect"
+  dk_command "hang 4000"
+  touch "$dk_dir/go"
+  dk_wait_file "$dk_dir/hung.json" 20 || dk_fail "the messages did not give up"
+  h="$dk_dir/hung.json"
+  [ "$(jq .sendsDelivered "$h")" = false ] || dk_fail "a message reached a hung shell"
+  jq -e '.sendMs | length == 3 and all(. <= 150)' "$h" >/dev/null || dk_fail "a message waited too long: $(jq -c .sendMs "$h")"
+  sleep 4
+  touch "$dk_dir/go2"
+  wait $drv
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "not every item is home after the hang"
+  styles_restored "$r" || dk_fail "styles not restored after the hang"
+  echo "each message to the hung shell gave up after (ms): $(jq -c .sendMs "$h") ms"
+  ;;
+
+absent)
+  dk_driver init dump connected
+  [ "$(jq .ok "$dk_dir/connected.json")" = false ] || dk_fail "connected to nothing"
+  [ "$(jq '.icons | length' "$dk_dir/connected.json")" -eq 0 ] || dk_fail "icons from nowhere"
+  echo "no shell, no connection"
+  ;;
+
+toy-strike | toy-endsession)
+  dk_fixture --items 16 --bottom 4
+  dk_items "$ready" >"$homes"
+  dk_toy
+  dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
+  wait_connected
+  struck=0
+  for i in $(seq 1 30); do
+    dk_report; r=$dk_last
+    if [ "$(moved_count "$r" "$homes")" -gt 0 ]; then struck=1; break; fi
+    sleep 0.3
+  done
+  [ $struck -eq 1 ] || dk_fail "no icon moved while the balls fell"
+  sleep 1
+  dk_shot balls-among-icons
+  if [ "$scenario" = toy-endsession ]; then
+    dk_driver endsession dump endsession
+    [ "$(jq .endSessionDelivered "$dk_dir/endsession.json")" = true ] || dk_fail "WM_ENDSESSION not delivered"
+    dk_settled_report; r=$dk_last
+    all_home "$r" "$homes" || dk_fail "the icons did not go home on WM_ENDSESSION"
+    styles_restored "$r" || dk_fail "styles not restored on WM_ENDSESSION"
+    dk_toy_ended && dk_fail "the toy ended on WM_ENDSESSION by itself"
+  fi
+  dk_pop_all 60 || dk_fail "the toy did not end when its balls were popped"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "not every icon is back home"
+  styles_restored "$r" || dk_fail "auto-arrange or snap-to-grid not restored"
+  echo "icons struck, then every one back home with the styles restored"
+  ;;
+
+toy-300)
+  dk_fixture --items 300 --grid 0,0,50,40,25
+  dk_items "$ready" >"$homes"
+  dk_toy
+  dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
+  wait_connected
+  moved=0
+  for i in $(seq 1 12); do
+    dk_report; r=$dk_last
+    [ "$(moved_count "$r" "$homes" 256)" -eq 0 ] || dk_fail "an item from 256 on moved"
+    [ "$(moved_count "$r" "$homes")" -gt 0 ] && moved=1
+    sleep 0.5
+  done
+  [ $moved -eq 1 ] || dk_fail "no icon moved"
+  dk_shot balls-among-300
+  dk_pop_all 60 || dk_fail "the toy did not end"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "not every icon is back home"
+  echo "items 256 and above never moved; all home"
+  ;;
+
+toy-hung)
+  dk_fixture --items 12 --bottom 4
+  dk_items "$ready" >"$homes"
+  dk_toy
+  dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
+  wait_connected
+  sleep 4  # the balls come to rest
+  dk_command "hang 6000"
+  # The toy still runs its frames: a held ball follows the hand.
+  read -r l t r b < <(dk_balls | head -n 1)
+  cx=$(((l + r) / 2)); cy=$(((t + b) / 2))
+  xdotool mousemove $cx $cy; sleep 0.2; xdotool mousedown 1
+  for k in 1 2 3 4 5; do xdotool mousemove $cx $((cy - 30 * k)); sleep 0.1; done
+  sleep 0.3
+  followed=0
+  while read -r l t r b; do
+    bx=$(((l + r) / 2)); by=$(((t + b) / 2))
+    [ $((bx - cx)) -ge -6 ] && [ $((bx - cx)) -le 6 ] && [ $((by - cy + 150)) -ge -6 ] && [ $((by - cy + 150)) -le 6 ] && followed=1
+  done < <(dk_balls)
+  xdotool mouseup 1
+  [ $followed -eq 1 ] || dk_fail "no ball followed the hand while the shell hung"
+  sleep 6
+  dk_pop_all 60 || dk_fail "the toy did not end"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "not every icon is back home after the hang"
+  styles_restored "$r" || dk_fail "styles not restored after the hang"
+  echo "the balls moved through the hang; the icons went home"
+  ;;
+
+toy-absent)
+  dk_toy
+  dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
+  sleep 1
+  dk_pop_all 60 || dk_fail "the toy did not end"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
+  echo "no desktop: ran and quit cleanly"
+  ;;
+
+*)
+  echo "unknown scenario: $scenario"
+  exit 2
+  ;;
+esac

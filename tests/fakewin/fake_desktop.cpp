@@ -1,0 +1,99 @@
+#include "fakewin/fake_desktop.h"
+
+#include "core/rounding.h"
+
+namespace zibber::fake {
+
+fakeDesktop::fakeDesktop(fakeWin& f, desktopLayout layout)
+    : items(std::move(layout.items)),
+      exStyle(layout.exStyle),
+      spacing(layout.spacing),
+      f_(f),
+      processId_(layout.processId) {
+    f_.processes[processId_].id = processId_;
+    const rect screen{0, 0, 1920, 1080};
+    constexpr std::uint32_t topLevel = WS_POPUP | WS_VISIBLE;
+    if (layout.progman) progman = add(u"Progman", 0, screen, topLevel);
+    for (int i = 0; i < layout.workers; ++i) workers.push_back(add(u"WorkerW", 0, screen, topLevel));
+    handle host = 0;
+    if (layout.host == viewHost::progman) host = progman;
+    if (layout.host == viewHost::worker && layout.hostWorker >= 0 && layout.hostWorker < layout.workers) {
+        host = workers[static_cast<std::size_t>(layout.hostWorker)];
+    }
+    if (!host) return;
+    defView = add(u"SHELLDLL_DefView", host, screen, WS_CHILD | WS_VISIBLE);
+    const point o = layout.origin;
+    listView = add(u"SysListView32", defView, rect{o.X, o.Y, o.X + 1920, o.Y + 1080}, layout.style);
+    f_.find(listView)->proc = [this](std::uint32_t m, wparam wp, lparam lp) { return listViewProc(m, wp, lp); };
+}
+
+fakeDesktop::~fakeDesktop() {
+    for (handle h : {listView, defView, progman}) f_.windows.erase(h);
+    for (handle h : workers) f_.windows.erase(h);
+    f_.processes.erase(processId_);
+}
+
+process& fakeDesktop::shell() { return f_.processes[processId_]; }
+
+std::uint32_t fakeDesktop::style() const {
+    auto it = f_.windows.find(listView);
+    return it == f_.windows.end() ? 0 : it->second.style;
+}
+
+handle fakeDesktop::add(const char16_t* className, handle parent, rect rc, std::uint32_t style) {
+    handle h = f_.newHandle();
+    window w;
+    w.hwnd = h;
+    w.className = className;
+    w.style = style;
+    w.rc = rc;
+    w.parent = parent;
+    w.visible = (style & WS_VISIBLE) != 0;
+    w.zOrder = 0;  // the desktop lies under everything
+    w.processId = processId_;
+    f_.windows[h] = std::move(w);
+    return h;
+}
+
+lresult fakeDesktop::listViewProc(std::uint32_t message, wparam wParam, lparam lParam) {
+    handled.push_back(msg{listView, message, wParam, lParam, 0, {0, 0}, 0});
+    switch (message) {
+    case LVM_GETITEMCOUNT:
+        return static_cast<lresult>(items.size());
+    case LVM_GETITEMSPACING:
+        return static_cast<lresult>(spacing);
+    case LVM_GETITEMPOSITION: {
+        // The answer goes to the caller's address in this process's memory.
+        if (wParam >= items.size() || unreadable.count(wParam)) return 0;
+        const point at = items[wParam];
+        return shell().write(static_cast<std::uintptr_t>(lParam), &at, sizeof at) ? 1 : 0;
+    }
+    case LVM_SETITEMPOSITION: {
+        if (wParam >= items.size()) return 0;
+        // The coordinates arrive as two signed 16-bit halves.
+        point to{static_cast<std::int16_t>(lParam & 0xFFFF), static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
+        // An arranged view puts the item straight back; a snapping one puts
+        // it on the nearest grid cell.
+        if (style() & LVS_AUTOARRANGE) return 1;
+        if (exStyle & LVS_EX_SNAPTOGRID) {
+            const std::int64_t cx = spacing & 0xFFFF, cy = (spacing >> 16) & 0xFFFF;
+            if (cx > 0) to.X = static_cast<std::int32_t>(roundHalfAwayInt(to.X / static_cast<double>(cx)) * cx);
+            if (cy > 0) to.Y = static_cast<std::int32_t>(roundHalfAwayInt(to.Y / static_cast<double>(cy)) * cy);
+        }
+        items[wParam] = to;
+        return 1;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        return static_cast<lresult>(exStyle);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        const std::uint32_t old = exStyle;
+        const auto mask = wParam ? static_cast<std::uint32_t>(wParam) : ~0u;
+        exStyle = (exStyle & ~mask) | (static_cast<std::uint32_t>(lParam) & mask);
+        return static_cast<lresult>(old);
+    }
+    default:
+        return 0;
+    }
+}
+
+}  // namespace zibber::fake

@@ -1,0 +1,62 @@
+// The desktop shell, played by another process inside the stand-in: a
+// top-level "Progman" and any number of "WorkerW" windows, a
+// "SHELLDLL_DefView" under one of them, and under that the icon list view
+// "SysListView32". The list view answers the list-view messages from its own
+// process: positions are written into that process's memory, posted position
+// messages wait in its queue until it runs, and it can be made to hang.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "fakewin/fakewin.h"
+
+namespace zibber::fake {
+
+enum class viewHost { progman, worker, nowhere };
+
+struct desktopLayout {
+    bool progman = true;  // whether a "Progman" window exists at all
+    int workers = 0;      // top-level "WorkerW" windows, in creation order
+    viewHost host = viewHost::progman;
+    int hostWorker = 0;   // which "WorkerW" holds the view when host is worker
+    std::vector<point> items;
+    point origin{0, 0};   // screen position of the list view's client area
+    std::uint32_t spacing = 0x004B004B;  // packed: vertical << 16 | horizontal
+    std::uint32_t style = 0x56000D4D;    // window style, auto-arrange on
+    std::uint32_t exStyle = LVS_EX_SNAPTOGRID;
+    std::uint32_t processId = 4242;
+};
+
+class fakeDesktop {
+public:
+    fakeDesktop(fakeWin& f, desktopLayout layout);
+    ~fakeDesktop();
+    fakeDesktop(const fakeDesktop&) = delete;
+    fakeDesktop& operator=(const fakeDesktop&) = delete;
+
+    // The shell's process: its memory, its queue, its hung switch.
+    process& shell();
+    std::uint32_t style() const;
+
+    handle progman = 0;
+    std::vector<handle> workers;
+    handle defView = 0;
+    handle listView = 0;
+
+    std::vector<point> items;  // item positions, client coordinates
+    std::uint32_t exStyle = 0;
+    std::uint32_t spacing = 0;
+    std::set<std::uintptr_t> unreadable;  // items whose position query answers FALSE
+    std::vector<msg> handled;             // every message the list view took, in order
+
+private:
+    lresult listViewProc(std::uint32_t message, wparam wParam, lparam lParam);
+    handle add(const char16_t* className, handle parent, rect rc, std::uint32_t style);
+
+    fakeWin& f_;
+    std::uint32_t processId_;
+};
+
+}  // namespace zibber::fake
