@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "core/rounding.h"
+#include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
+#include "icons/icon_physics.h"
 #include "lab.h"
 #include "look/pattern.h"
 #include "menu/canvas.h"
@@ -220,7 +222,11 @@ lresult passOn(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam)
 // from that moment and times the next frames. With `ownWorkOnly`, the window
 // manager takes the frame's moves without keeping them, so that what is timed
 // is the toy's own work and not the stand-in's bookkeeping of 500 windows.
-figure benchTick(const method& how, bool ownWorkOnly) {
+// With `icons`, the stand-in also plays a desktop shell with 256 icons in a
+// grid under the pile, connected; every icon is thrown up and sideways just
+// before the saved moment, so all 256 are awake in the timed frames, and the
+// positions posted to the shell are taken off its queue between repetitions.
+figure benchTick(const method& how, bool ownWorkOnly, bool icons) {
     constexpr int ballCount = 500;
     constexpr int settleFrames = 90;
     constexpr int timedFrames = 30;
@@ -233,9 +239,19 @@ figure benchTick(const method& how, bool ownWorkOnly) {
     initWorld(w);
     world* const previous = theWorld;
     theWorld = &w;
-    w.iconsOn = false;
+    w.iconsOn = icons;
     w.workArea = {0, 0, 1920, 1040};
     platform.workArea = w.workArea;
+    std::unique_ptr<fake::fakeDesktop> shell;
+    if (icons) {
+        fake::desktopLayout layout;
+        for (int i = 0; i < 256; ++i) {
+            layout.items.push_back(point{20 + (i % 24) * 78, 30 + (i / 24) * 92});
+        }
+        shell = std::make_unique<fake::fakeDesktop>(platform, std::move(layout));
+        w.desk.init();
+        if (!w.desk.ok || w.desk.icons.size() != 256) throw usageError{"the stand-in's desktop did not connect"};
+    }
     w.ballClass = u"ZibberMain";
     w.hInstance = win->GetModuleHandleW(nullptr);
     wndClassEx cls{};
@@ -286,6 +302,10 @@ figure benchTick(const method& how, bool ownWorkOnly) {
         platform.moves.clear();
     };
     for (int f = 0; f < settleFrames; ++f) frame();
+    if (icons) {
+        wakeIcons(true);
+        platform.runOtherProcesses();
+    }
 
     // The moment every repetition starts from.
     std::vector<ball> kept;
@@ -294,6 +314,8 @@ figure benchTick(const method& how, bool ownWorkOnly) {
     const double keptWind = w.windForce;
     const double keptTime = w.simTime;
     const std::int64_t keptFrame = w.frameNo;
+    const std::vector<deskIcon> keptIcons = w.desk.icons;
+    const std::int64_t keptIconSend = w.lastIconSend;
     const std::int64_t keptClock = platform.clockNs;
     auto restore = [&] {
         for (std::size_t i = 0; i < kept.size(); ++i) *w.balls[i] = kept[i];
@@ -301,6 +323,9 @@ figure benchTick(const method& how, bool ownWorkOnly) {
         w.windForce = keptWind;
         w.simTime = keptTime;
         w.frameNo = keptFrame;
+        w.desk.icons = keptIcons;
+        w.lastIconSend = keptIconSend;
+        if (icons) platform.runOtherProcesses();
         platform.clockNs = keptClock;
         w.lastTick = keptClock;
     };
@@ -377,8 +402,9 @@ int run(std::span<const std::string> argv) {
     const double radii[] = {18, 62, 230};
     std::vector<figure> surfaces;
     for (double r : radii) surfaces.push_back(benchInitSurface(how, r));
-    const figure tick500 = benchTick(how, false);
-    const figure tick500Own = benchTick(how, true);
+    const figure tick500 = benchTick(how, false, false);
+    const figure tick500Own = benchTick(how, true, false);
+    const figure tickIcons = benchTick(how, false, true);
     const menuFigures menu1 = benchMenu(how, 1);
     const menuFigures menu2 = benchMenu(how, 2);
 
@@ -447,7 +473,7 @@ int run(std::span<const std::string> argv) {
         doc["tick"] = {{"unit", "us per frame"},
                        {"balls500", toJson(tick500)},
                        {"balls500OwnWork", toJson(tick500Own)},
-                       {"balls500icons256", nullptr}};
+                       {"balls500icons256", toJson(tickIcons)}};
         doc["menu"] = {{"unit", "ms"},
                        {"repaint1x", toJson(menu1.paint)},
                        {"repaint2x", toJson(menu2.paint)},
@@ -483,7 +509,7 @@ int run(std::span<const std::string> argv) {
     std::printf("\ntick, us per frame, redraws excluded:\n");
     std::printf("  500 balls           %s\n", cell(tick500).c_str());
     std::printf("    without the stand-in's bookkeeping of the moves %s\n", cell(tick500Own).c_str());
-    std::printf("  + 256 awake icons   (not measured: no desktop icons in this build)\n");
+    std::printf("  + 256 awake icons   %s\n", cell(tickIcons).c_str());
     std::printf("\nmenu, ms:\n");
     std::printf("  repaint at 1x       %s\n", cell(menu1.paint).c_str());
     std::printf("  repaint at 2x       %s\n", cell(menu2.paint).c_str());
