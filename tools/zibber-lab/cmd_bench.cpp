@@ -1,14 +1,15 @@
 // zibber-lab bench: how long the toy's hot paths take on this machine, by one
 // fixed method, single-threaded.
 //
-// Every figure comes from one case: a piece of work repeated. The case first
-// runs for a warm-up period (caches, branch predictors, page faults, the CPU's
-// clock), which also tells how many runs fill one repetition; then that many
-// runs are timed together, repetition after repetition, and each repetition
-// gives one time per unit of work. A figure is the median of the repetitions,
-// with their minimum and maximum as its spread. Ratios between styles are
-// taken from medians of the same run, so they stay meaningful on a machine
-// whose absolute speed wanders.
+// Every figure comes from one case: a piece of work repeated. Each case first
+// runs for a warm-up period (caches, branch predictors, page faults, the
+// processor's clock), which also tells how many runs fill one repetition;
+// then the cases of a group take their repetitions in turn, and each
+// repetition gives one time per unit of work. A figure is the median of the
+// repetitions, with their minimum and maximum as its spread. Time is the
+// processor time of this process, so that waiting for a core on a busy
+// machine does not count. Ratios between styles are taken from medians of
+// the same run, so they stay meaningful when absolute speed wanders.
 
 #include <algorithm>
 #include <chrono>
