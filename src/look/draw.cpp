@@ -1,6 +1,8 @@
 #include "look/draw.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "core/rounding.h"
 #include "look/pattern.h"
@@ -19,12 +21,29 @@ inline std::uint32_t channelByte(double v) { return static_cast<std::uint32_t>(t
 // Steps between the dither's levels per unit of a channel, at least 1.
 constexpr double levels = std::max(1.0, static_cast<double>(ditherLevels - 1));
 
+// The dithered channel bytes of an opaque pixel, by level.
+constexpr std::array<std::uint32_t, 5> levelBytes = [] {
+    std::array<std::uint32_t, 5> bytes{};
+    for (std::size_t l = 0; l < bytes.size(); ++l) {
+        bytes[l] = static_cast<std::uint32_t>(255 * (static_cast<double>(l) / levels * 1.0));
+    }
+    return bytes;
+}();
+
 // One variant per combination of the retro look and the plain style, so that
 // the per-pixel loop carries neither test: plain balls never rotate a normal
-// nor call the pattern, and without the dither no threshold is looked up.
+// nor ask for a pattern, and without the dither no threshold is looked up.
+//
+// A row is drawn in three passes over the part of it between its first and
+// last covered pixels: the normals turned into the ball's own coordinates,
+// the pattern's colours for all of them in one run (so that the noise styles
+// can share cells between neighbours), then light, dither and packing. The
+// pattern may be asked about a pixel that ends up transparent; it is a pure
+// function, so that changes nothing.
 template <bool dithered, bool plain>
 void drawPixels(ball& b, std::int64_t blockSize) {
     const std::int64_t n = b.size;
+    const auto width = static_cast<std::size_t>(n);
     const float* alpha = b.alphaA.data();
     const float* normals = b.nrm.data();
     const float* shade = b.shade.data();
@@ -33,65 +52,96 @@ void drawPixels(ball& b, std::int64_t blockSize) {
     const mat3 m = b.rot;
     const colour col = b.col;
     const colour col2 = b.col2;
-    const std::int64_t style = b.style;
+
+    // Each threshold covers a block of blockSize by blockSize pixels; the
+    // matrix repeats every 8 blocks, from the surface's top-left pixel.
+    std::vector<std::uint8_t> matrixColumn;
+    if constexpr (dithered) {
+        matrixColumn.resize(width);
+        for (std::int64_t j = 0; j < n; ++j) matrixColumn[static_cast<std::size_t>(j)] =
+            static_cast<std::uint8_t>((j / blockSize) % 8);
+    }
+    patternMemo memo;
+    const patternRun run = patternRunFor(b.style);
+    std::vector<double> coords;
+    std::vector<colour> colours;
+    if constexpr (!plain) {
+        coords.resize(3 * width);
+        colours.resize(width);
+    }
 
     for (std::int64_t i = 0; i < n; ++i) {
-        // Each threshold covers a block of blockSize by blockSize pixels; the
-        // matrix repeats every 8 blocks, from the surface's top-left pixel.
+        const auto rowStart = static_cast<std::size_t>(i * n);
+        const float* a = alpha + rowStart;
+        std::uint32_t* o = out + rowStart;
+        std::size_t first = 0, end = width;
+        while (first < end && a[first] <= 0) o[first++] = 0;
+        while (end > first && a[end - 1] <= 0) o[--end] = 0;
+        if (first == end) continue;
         const double* thresholds = &bayer[static_cast<std::size_t>(8 * ((i / blockSize) % 8))];
-        std::int64_t cell = 0;
-        std::int64_t inCell = 0;
-        for (std::int64_t j = 0; j < n; ++j) {
-            const auto k = static_cast<std::size_t>(i * n + j);
-            const double t = thresholds[cell];
-            if (++inCell == blockSize) {
-                inCell = 0;
-                cell = (cell + 1) & 7;
-            }
 
-            double a = alpha[k];
-            if (a <= 0) {
-                out[k] = 0;
+        if constexpr (!plain) {
+            // Into the ball's own coordinates: the transpose of rot.
+            double* xs = coords.data();
+            double* ys = xs + width;
+            double* zs = ys + width;
+            const float* nr = normals + 3 * rowStart;
+            for (std::size_t j = first; j < end; ++j) {
+                const double nx = nr[3 * j];
+                const double ny = nr[3 * j + 1];
+                const double nz = nr[3 * j + 2];
+                xs[j - first] = m[0] * nx + m[3] * ny + m[6] * nz;
+                ys[j - first] = m[1] * nx + m[4] * ny + m[7] * nz;
+                zs[j - first] = m[2] * nx + m[5] * ny + m[8] * nz;
+            }
+            run(memo, xs, ys, zs, end - first, col, col2, colours.data());
+        }
+
+        for (std::size_t j = first; j < end; ++j) {
+            double av = a[j];
+            if (av <= 0) {
+                o[j] = 0;
                 continue;
             }
+            double t = 0;
             if constexpr (dithered) {
+                t = thresholds[matrixColumn[j]];
                 // Hard edges: a rim pixel is either fully there or not at all.
-                if (a < 1) {
-                    if (a > t) {
-                        a = 1;
+                if (av < 1) {
+                    if (av > t) {
+                        av = 1;
                     } else {
-                        out[k] = 0;
+                        o[j] = 0;
                         continue;
                     }
                 }
             }
 
-            colour c;
-            if constexpr (plain) {
-                c = col;
-            } else {
-                // Into the ball's own coordinates: the transpose of rot.
-                const double nx = normals[3 * k];
-                const double ny = normals[3 * k + 1];
-                const double nz = normals[3 * k + 2];
-                c = patternColor(style, m[0] * nx + m[3] * ny + m[6] * nz, m[1] * nx + m[4] * ny + m[7] * nz,
-                                 m[2] * nx + m[5] * ny + m[8] * nz, col, col2);
-            }
-
-            const double s = shade[k];
-            const double h = spec[k];
-            double red = clamp01(c[0] * s + h);
-            double green = clamp01(c[1] * s + h);
-            double blue = clamp01(c[2] * s + h);
+            const colour& c = plain ? col : colours[j - first];
+            const double s = shade[rowStart + j];
+            const double h = spec[rowStart + j];
+            const double red = clamp01(c[0] * s + h);
+            const double green = clamp01(c[1] * s + h);
+            const double blue = clamp01(c[2] * s + h);
             if constexpr (dithered) {
-                // The channels lie in [0, 1] and t above 0: the values are
-                // never negative, so truncation is their floor (and cheaper).
-                red = static_cast<double>(truncInt(red * levels + t)) / levels;
-                green = static_cast<double>(truncInt(green * levels + t)) / levels;
-                blue = static_cast<double>(truncInt(blue * levels + t)) / levels;
+                // The channels lie in [0, 1] and t in (0, 1): the values are
+                // never negative, so truncation is their floor, and the level
+                // is one of 0 to 4.
+                const std::int64_t lr = truncInt(red * levels + t);
+                const std::int64_t lg = truncInt(green * levels + t);
+                const std::int64_t lb = truncInt(blue * levels + t);
+                if (av == 1) {
+                    o[j] = 0xFF000000u | levelBytes[static_cast<std::size_t>(lr)] << 16 |
+                           levelBytes[static_cast<std::size_t>(lg)] << 8 | levelBytes[static_cast<std::size_t>(lb)];
+                } else {
+                    o[j] = channelByte(av) << 24 | channelByte(static_cast<double>(lr) / levels * av) << 16 |
+                           channelByte(static_cast<double>(lg) / levels * av) << 8 |
+                           channelByte(static_cast<double>(lb) / levels * av);
+                }
+            } else {
+                o[j] = channelByte(av) << 24 | channelByte(red * av) << 16 | channelByte(green * av) << 8 |
+                       channelByte(blue * av);
             }
-            out[k] = channelByte(a) << 24 | channelByte(red * a) << 16 | channelByte(green * a) << 8 |
-                     channelByte(blue * a);
         }
     }
 }

@@ -4,11 +4,14 @@
 // its arguments: no heap, no state, the same answer on every run.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
 #include "core/colour.h"
+#include "core/rounding.h"
 
 namespace zibber {
 
@@ -20,13 +23,22 @@ constexpr std::uint32_t latticeHash(std::int64_t ix, std::int64_t iy, std::int64
            static_cast<std::uint32_t>(iz) * 2147483647u;
 }
 
+// v / 65535 for a whole v from 0 to 65535, without dividing: 1/65535 is
+// 2^-16 (1 + 2^-16) (1 + 2^-32) (1 + 2^-64) ..., and with the product taken
+// in these two steps every one of the 65536 quotients comes out as the
+// division rounds it (a unit test goes through them all).
+constexpr double over65535(std::uint32_t v) {
+    const double t = static_cast<double>(v) * (0x1p-16 + 0x1p-32);
+    return t + t * (0x1p-32 + 0x1p-64);
+}
+
 // Scrambles a hash and keeps its low 16 bits as a number in [0, 1], a multiple
 // of 1/65535 (0 maps to 0).
 constexpr double hashToUnit(std::uint32_t h) {
     h ^= h >> 13;
     h *= 1274126177u;
     h ^= h >> 16;
-    return static_cast<double>(h & 65535u) / 65535.0;
+    return over65535(h & 65535u);
 }
 
 // hashToUnit(latticeHash(a, b, c)): a repeatable number in [0, 1] per lattice point.
@@ -50,6 +62,204 @@ struct cellularResult {
     double id;
 };
 cellularResult cellular(double x, double y, double z);
+
+// The same three, for callers that ask about many nearby points in a row (a
+// ball's pixels): neighbouring points mostly fall in the same lattice cell,
+// so the cell's hashes and feature points are kept in a small memo between
+// calls. The numbers are exactly those of the plain forms, whatever the memo
+// holds; a fresh memo is empty.
+
+// The eight corner values of the lattice cell last asked about. Each corner's
+// hash is the cell's own hash plus a sum of the three multipliers, so the
+// cell's hash alone decides them all.
+struct vnoiseMemo {
+    bool filled = false;
+    std::uint32_t hash = 0;
+    double cellX = 0, cellY = 0, cellZ = 0;  // the cell's lowest corner
+    double corner[8] = {};
+};
+
+// The eight feature points and ids of the block of cells last asked about.
+struct cellularMemo {
+    bool filled = false;
+    std::int64_t bx = 0, by = 0, bz = 0;
+    double fx[8] = {}, fy[8] = {}, fz[8] = {}, id[8] = {};
+};
+
+// The jittered feature point of one cell and the cell's id, as cellular
+// places them, for the cell last asked about.
+struct featureMemo {
+    bool filled = false;
+    std::int64_t cx = 0, cy = 0, cz = 0;
+    double fx = 0, fy = 0, fz = 0, id = 0;
+};
+
+inline const featureMemo& featureOf(featureMemo& memo, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+    if (!memo.filled || memo.cx != cx || memo.cy != cy || memo.cz != cz) {
+        memo.fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
+        memo.fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
+        memo.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
+        memo.id = latticeUnit(cx, cy, cz);
+        memo.cx = cx;
+        memo.cy = cy;
+        memo.cz = cz;
+        memo.filled = true;
+    }
+    return memo;
+}
+
+namespace detail {
+
+inline constexpr std::uint32_t hashStepX = latticeHash(1, 0, 0);
+inline constexpr std::uint32_t hashStepY = latticeHash(0, 1, 0);
+inline constexpr std::uint32_t hashStepZ = latticeHash(0, 0, 1);
+
+inline double noiseLerp(double p, double q, double s) { return p + (q - p) * s; }
+// The smoothstep weight of a fraction in [0, 1).
+inline double smooth(double f) { return f * f * (3.0 - 2.0 * f); }
+
+// The lattice cell of one coordinate and the fraction within it. The sign of
+// a zero fraction may differ from x - floor(x) (for x = -0), which the
+// smoothstep weight cannot tell apart; beyond 2^52 every coordinate is whole.
+struct latticeStep {
+    std::int64_t cell;
+    double fraction;
+};
+// The lattice cell alone.
+inline std::int64_t latticeCell(double x) {
+    const auto t = static_cast<std::int64_t>(x);
+    return static_cast<double>(t) > x ? t - 1 : t;
+}
+inline latticeStep latticeOf(double x) {
+    const auto t = static_cast<std::int64_t>(x);
+    const double below = static_cast<double>(t) > x ? 1.0 : 0.0;
+    return {t - static_cast<std::int64_t>(below), x - (static_cast<double>(t) - below)};
+}
+
+}  // namespace detail
+
+inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
+    // A point in the cell last asked about needs no floors: its fractions
+    // are its offsets from the cell's corner, exactly as x - floor(x) gives.
+    double fx = x - memo.cellX, fy = y - memo.cellY, fz = z - memo.cellZ;
+    if (!(memo.filled && fx >= 0 && fx < 1 && fy >= 0 && fy < 1 && fz >= 0 && fz < 1)) {
+        const detail::latticeStep sx = detail::latticeOf(x), sy = detail::latticeOf(y), sz = detail::latticeOf(z);
+        const std::uint32_t h = latticeHash(sx.cell, sy.cell, sz.cell);
+        if (!memo.filled || memo.hash != h) {
+            using namespace detail;
+            double* v = memo.corner;
+            const std::uint32_t offsets[8] = {0,
+                                               hashStepX,
+                                               hashStepY,
+                                               hashStepX + hashStepY,
+                                               hashStepZ,
+                                               hashStepX + hashStepZ,
+                                               hashStepY + hashStepZ,
+                                               hashStepX + hashStepY + hashStepZ};
+            for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + offsets[k]);
+            memo.hash = h;
+            memo.filled = true;
+        }
+        memo.cellX = static_cast<double>(sx.cell);
+        memo.cellY = static_cast<double>(sy.cell);
+        memo.cellZ = static_cast<double>(sz.cell);
+        fx = sx.fraction;
+        fy = sy.fraction;
+        fz = sz.fraction;
+    }
+    const double ux = detail::smooth(fx);
+    const double uy = detail::smooth(fy);
+    const double uz = detail::smooth(fz);
+    const double* v = memo.corner;
+    // Along x first, then y, then z.
+    const double g00 = detail::noiseLerp(v[0], v[1], ux);
+    const double g10 = detail::noiseLerp(v[2], v[3], ux);
+    const double g01 = detail::noiseLerp(v[4], v[5], ux);
+    const double g11 = detail::noiseLerp(v[6], v[7], ux);
+    const double h0 = detail::noiseLerp(g00, g10, uy);
+    const double h1 = detail::noiseLerp(g01, g11, uy);
+    return detail::noiseLerp(h0, h1, uz);
+}
+
+// One memo per octave.
+inline double fbm(vnoiseMemo (&memo)[3], double x, double y, double z) {
+    return 0.5 * vnoise(memo[0], x, y, z) + 0.3 * vnoise(memo[1], 2.0 * x + 7.3, 2.0 * y + 1.9, 2.0 * z + 4.1) +
+           0.2 * vnoise(memo[2], 4.0 * x + 3.7, 4.0 * y + 8.2, 4.0 * z + 5.5);
+}
+
+// The feature points of the eight cells from (bx, by, bz), in search order.
+void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz);
+
+namespace detail {
+// The squared distances from (x, y, z) to the eight feature points round it,
+// in search order.
+inline void cellularSquares(cellularMemo& memo, double x, double y, double z, double (&sq)[8]) {
+    // Inside the block last asked about, no floors are needed (as in vnoise).
+    const double ox = x - 0.5 - static_cast<double>(memo.bx), oy = y - 0.5 - static_cast<double>(memo.by),
+                 oz = z - 0.5 - static_cast<double>(memo.bz);
+    if (!(memo.filled && ox >= 0 && ox < 1 && oy >= 0 && oy < 1 && oz >= 0 && oz < 1)) {
+        fillCellularMemo(memo, latticeCell(x - 0.5), latticeCell(y - 0.5), latticeCell(z - 0.5));
+    }
+    for (int k = 0; k < 8; ++k) {
+        const double dx = x - memo.fx[k];
+        const double dy = y - memo.fy[k];
+        const double dz = z - memo.fz[k];
+        sq[k] = dx * dx + dy * dy + dz * dz;
+    }
+}
+}  // namespace detail
+
+// The nearest two are found among squared distances and only their roots are
+// taken: the square root never reverses an order, so the two smallest roots
+// are the roots of the two smallest squares. It can make two different
+// squares equal, though, and then the cell met first names the nearest point:
+// a cell before the nearest square whose square lies within a few units in
+// the last place is checked by its root.
+inline cellularResult cellular(cellularMemo& memo, double x, double y, double z) {
+    double sq[8];
+    detail::cellularSquares(memo, x, y, z, sq);
+    // 81 is the square of the starting distance 9.
+    double s1 = 81.0, s2 = 81.0;
+    int nearest = -1;
+    for (int k = 0; k < 8; ++k) {
+        if (sq[k] < s1) {
+            s2 = s1;
+            s1 = sq[k];
+            nearest = k;
+        } else if (sq[k] < s2) {
+            s2 = sq[k];
+        }
+    }
+    cellularResult r{std::sqrt(s1), std::sqrt(s2), 0.0};
+    // A root of 9 does not count as nearer than the start.
+    if (nearest < 0 || !(r.f1 < 9.0)) return r;
+    for (int k = 0; k < nearest; ++k) {
+        if (sq[k] <= s1 * (1 + 1e-14) && std::sqrt(sq[k]) == r.f1) {
+            nearest = k;
+            break;
+        }
+    }
+    r.id = memo.id[nearest];
+    return r;
+}
+
+// The square of cellular's f1: for the styles that only compare f1 with a
+// constant, which `rootBelow` does without the root.
+inline double cellularNearestSquare(cellularMemo& memo, double x, double y, double z) {
+    double sq[8];
+    detail::cellularSquares(memo, x, y, z, sq);
+    double s1 = 81.0;
+    for (double q : sq) s1 = std::min(s1, q);
+    return s1;
+}
+
+// The least square whose root is c or more (c positive), found once per c:
+// since the square root rounds correctly and never decreases,
+// sqrt(q) < c exactly when q lies below it.
+double leastSquareReaching(double c);
+
+// sqrt(q) < c, for a square q and the bound least = leastSquareReaching(c).
+inline bool rootBelow(double q, double least) { return q < least; }
 
 // Piecewise-linear colour ramp over evenly spaced stops, t clamped to [0, 1].
 // An empty list of stops gives black.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 #include "core/rounding.h"
 #include "look/noise.h"
+#include "look/estimates.h"
 
 namespace zibber {
 
@@ -36,6 +39,18 @@ double frac(double v) { return v - floorDown(v); }
 double lon(double x, double z, double n) { return (std::atan2(x, z) / twoPi + 0.5) * n; }
 double lat(double y, double m) { return (std::asin(clampUnit(y)) / pi + 0.5) * m; }
 
+// The longitude from the estimate (look/estimates.h), for deciding only.
+// (The library's arc sine costs less than an estimate.)
+double lonEstimate(double x, double z, double n) { return (atan2Estimate(x, z) / twoPi + 0.5) * n; }
+
+// Which side of `line` an estimated value lies on: 1 above, -1 below, 0 too
+// near to tell.
+int sideOf(double estimate, double line) {
+    if (estimate > line + decisionMargin) return 1;
+    if (estimate < line - decisionMargin) return -1;
+    return 0;
+}
+
 // The saturated colour wheel, h in [0, 6): red, yellow, green, cyan, blue, magenta.
 colour hue(double h) {
     const double i = truncTowardZero(h);
@@ -48,14 +63,14 @@ colour hue(double h) {
     return {1.0, 0.0, 1.0 - f};
 }
 
-colour beachBall(double x, double y, double z, const colour& col, const colour& col2) {
+colour beachBall(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
     if (std::fabs(z) > 0.93) return patWhite;
     const std::int64_t m = truncInt((pi + std::atan2(y, x)) / sixthTurn) % 6;
     if (isOdd(m)) return patWhite;
     return m == 2 ? col2 : col;
 }
 
-colour icoDots(double x, double y, double z, const colour& col, const colour& col2) {
+colour icoDots(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
     double g = -2.0;
     for (const vec3& d : icoDirs) {
         const double dot = x * d[0] + y * d[1] + z * d[2];
@@ -66,13 +81,13 @@ colour icoDots(double x, double y, double z, const colour& col, const colour& co
     return col;
 }
 
-colour targetRings(double z, const colour& col, const colour& col2) {
+colour targetRings(patternMemo&, double, double, double z, const colour& col, const colour& col2) {
     const std::int64_t b = truncInt(2.6 * (halfPi - std::asin(clampUnit(z))));
     if (b == 0 || b == 5) return col2;
     return isOdd(b) ? patWhite : col;
 }
 
-colour eye(double x, double y, double z, const colour& col) {
+colour eye(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
     const double d = square(x - 0.3) + square(y) + square(z - 0.954);
     if (d < 0.05) return patInk;
     if (d >= 0.25) return patWhite;
@@ -80,7 +95,7 @@ colour eye(double x, double y, double z, const colour& col) {
     return col;
 }
 
-colour mirrorTiles(double x, double y, double z, const colour& col) {
+colour mirrorTiles(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
     const double qx = 5.0 * x;
     const double qy = 5.0 * y;
     const double qz = 5.0 * z;
@@ -94,7 +109,7 @@ colour mirrorTiles(double x, double y, double z, const colour& col) {
     return scale(k, lerp(col, patWhite, 0.7));
 }
 
-colour camouflage(double x, double y, double z, const colour& col, const colour& col2) {
+colour exactCamouflage(double x, double y, double z, const colour& col, const colour& col2) {
     const double c = std::sin(4.5 * z + 2.0 * x);
     const double e = std::sin(3.5 * y - 3.0 * x);
     if (c + e > 0.9) return scale(0.4, col);
@@ -103,7 +118,18 @@ colour camouflage(double x, double y, double z, const colour& col, const colour&
     return a + b > 0.5 ? col2 : col;
 }
 
-colour smiley(double x, double y, double z) {
+colour camouflage(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+    const int dark = sideOf(sinEstimate(4.5 * z + 2.0 * x) + sinEstimate(3.5 * y - 3.0 * x), 0.9);
+    if (dark > 0) return scale(0.4, col);
+    if (dark == 0) return exactCamouflage(x, y, z, col, col2);
+    const double a = sinEstimate(2.0 * sinEstimate(3.0 * y + 1.0) + 4.0 * x);
+    const double b = sinEstimate(2.0 * sinEstimate(2.0 * z) + 5.0 * y + 3.0 * z);
+    const int second = sideOf(a + b, 0.5);
+    if (second == 0) return exactCamouflage(x, y, z, col, col2);
+    return second > 0 ? col2 : col;
+}
+
+colour smiley(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     if (z > 0.45) {
         const double eyeY = 0.5 * square(y + 0.28);
         if (1.8 * square(x - 0.32) + eyeY < 0.012 || 1.8 * square(x + 0.32) + eyeY < 0.012) return patInk;
@@ -112,8 +138,14 @@ colour smiley(double x, double y, double z) {
     return {1.0, 0.84, 0.14};
 }
 
-colour globe(double x, double y, double z) {
+colour globe(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     if (std::fabs(y) > 0.88) return patWhite;
+    const int land = sideOf(sinEstimate(1.3 + 3.1 * x) * sinEstimate(0.4 + 2.7 * y) +
+                                0.6 * sinEstimate(1.7 * x + 3.3 * z + 2.0) * cosEstimate(3.9 * y) +
+                                0.3 * sinEstimate(7.0 * x + 5.0 * y + 6.0 * z),
+                            0.18);
+    if (land > 0) return {0.25, 0.65, 0.3};
+    if (land < 0) return {0.12, 0.38, 0.85};
     const double v = std::sin(1.3 + 3.1 * x) * std::sin(0.4 + 2.7 * y) +
                      0.6 * std::sin(1.7 * x + 3.3 * z + 2.0) * std::cos(3.9 * y) +
                      0.3 * std::sin(7.0 * x + 5.0 * y + 6.0 * z);
@@ -121,14 +153,21 @@ colour globe(double x, double y, double z) {
     return {0.12, 0.38, 0.85};
 }
 
-colour basketball(double x, double y, double z) {
+colour basketball(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     if (std::fabs(x) < 0.045 || std::fabs(y) < 0.045 || std::fabs(std::fabs(z) - 0.62) < 0.036) {
         return {0.1, 0.05, 0.03};
     }
     return {0.95, 0.45, 0.1};
 }
 
-colour marble(double x, double y, double z, const colour& col, const colour& col2) {
+colour marble(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+    // Away from the veins 4|w| is above 1 and the clamp makes k exactly 1.
+    const double ae = sinEstimate(2.0 * z + 3.0 * y);
+    const double be = sinEstimate(4.0 * z + 5.0 * x);
+    const double ce = sinEstimate(9.0 * y - 7.0 * x);
+    const double we =
+        sinEstimate(((0.5 * std::fabs(ae) + 0.25 * std::fabs(be) + 0.12 * std::fabs(ce)) * 3.0 + 5.0 * x) * 3.0);
+    if (sideOf(4.0 * std::fabs(we), 1.0) > 0) return lerp(scale(0.5, col2), lerp(patWhite, col, 0.3), 1.0);
     const double a = std::sin(2.0 * z + 3.0 * y);
     const double b = std::sin(4.0 * z + 5.0 * x);
     const double c = std::sin(9.0 * y - 7.0 * x);
@@ -138,13 +177,20 @@ colour marble(double x, double y, double z, const colour& col, const colour& col
     return lerp(scale(0.5, col2), lerp(patWhite, col, 0.3), k);
 }
 
-colour tennisBall(double x, double y, double z) {
-    if (std::fabs(y - 0.55 * std::sin(2.0 * std::atan2(x, z))) < 0.055) return {0.96, 0.96, 0.9};
+colour tennisBall(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    const int felt = sideOf(std::fabs(y - 0.55 * sinEstimate(2.0 * atan2Estimate(x, z))), 0.055);
+    if (felt < 0 || (felt == 0 && std::fabs(y - 0.55 * std::sin(2.0 * std::atan2(x, z))) < 0.055)) {
+        return {0.96, 0.96, 0.9};
+    }
     const double k = 0.9 + 0.1 * latticeUnit(floorInt(40.0 * x), floorInt(40.0 * y), floorInt(40.0 * z));
     return {0.8 * k, 0.92 * k, 0.18 * k};
 }
 
-colour lava(double x, double y, double z) {
+colour lava(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    const double estimate = std::fabs(sinEstimate(1.7 * sinEstimate(2.0 * z + 4.0 * y) + 5.0 * x) +
+                                      sinEstimate(1.5 * sinEstimate(3.0 * x) + 5.5 * y + 3.0 * z) +
+                                      sinEstimate(6.0 * z - 2.0 * x + 3.0 * y));
+    if (sideOf(estimate, 0.28) > 0) return {0.13, 0.08, 0.07};
     const double s = std::fabs(std::sin(1.7 * std::sin(2.0 * z + 4.0 * y) + 5.0 * x) +
                                std::sin(1.5 * std::sin(3.0 * x) + 5.5 * y + 3.0 * z) +
                                std::sin(6.0 * z - 2.0 * x + 3.0 * y));
@@ -155,82 +201,118 @@ colour lava(double x, double y, double z) {
     return {0.13, 0.08, 0.07};
 }
 
-colour zebra(double x, double y, double z) {
+colour zebra(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    const int ink =
+        sideOf(sinEstimate(2.2 * sinEstimate(2.4 * z + 3.0 * x) + 16.0 * y + 1.2 * sinEstimate(5.0 * z - 2.0 * x)), 0.0);
+    if (ink > 0) return patInk;
+    if (ink < 0) return {0.96, 0.96, 0.93};
     if (std::sin(2.2 * std::sin(2.4 * z + 3.0 * x) + 16.0 * y + 1.2 * std::sin(5.0 * z - 2.0 * x)) > 0.0) {
         return patInk;
     }
     return {0.96, 0.96, 0.93};
 }
 
-colour leopard(double x, double y, double z) {
+// The bounds below which the root of a square lies below a style's limit.
+const double leopardSpot = leastSquareReaching(0.2);
+const double leopardRing = leastSquareReaching(0.33);
+const double nebulaStar = leastSquareReaching(0.09);
+const double golfDimple = leastSquareReaching(0.4);
+
+colour leopard(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
     constexpr colour fur = {0.88, 0.64, 0.24};
-    const cellularResult c = cellular(3.2 * x, 3.2 * y, 3.2 * z);
-    if (c.f1 < 0.2) return scale(0.82, fur);
-    if (c.f1 < 0.33) return {0.14, 0.08, 0.04};
+    const double f1Square = cellularNearestSquare(memo.cells, 3.2 * x, 3.2 * y, 3.2 * z);
+    if (rootBelow(f1Square, leopardSpot)) return scale(0.82, fur);
+    if (rootBelow(f1Square, leopardRing)) return {0.14, 0.08, 0.04};
     return fur;
 }
 
-colour giraffe(double x, double y, double z) {
-    const cellularResult c = cellular(3.0 * x, 3.0 * y, 3.0 * z);
+colour giraffe(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const cellularResult c = cellular(memo.cells, 3.0 * x, 3.0 * y, 3.0 * z);
     if (c.f2 - c.f1 < 0.1) return {0.93, 0.87, 0.68};
     return lerp({0.76, 0.46, 0.14}, {0.48, 0.25, 0.08}, clamp01(c.id));
 }
 
-colour neonGrid(double x, double y, double z, const colour& col) {
-    const double u = lon(x, z, 16.0);
+colour neonGrid(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
+    const double ue = lonEstimate(x, z, 16.0);
     const double v = lat(y, 8.0);
+    const bool along = std::fabs(v - roundHalfAway(v)) < 0.09;
+    const int across = sideOf(std::fabs(ue - roundHalfAway(ue)), 0.07);
+    if (along || across < 0) return scale(1.8, lerp(col, patWhite, 0.35));
+    if (across > 0) return {0.04, 0.03, 0.11};
+    const double u = lon(x, z, 16.0);
     if (std::fabs(u - roundHalfAway(u)) < 0.07 || std::fabs(v - roundHalfAway(v)) < 0.09) {
         return scale(1.8, lerp(col, patWhite, 0.35));
     }
     return {0.04, 0.03, 0.11};
 }
 
-colour stainedGlass(double x, double y, double z) {
-    const cellularResult c = cellular(2.6 * x, 2.6 * y, 2.6 * z);
+colour stainedGlass(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const cellularResult c = cellular(memo.cells, 2.6 * x, 2.6 * y, 2.6 * z);
     if (c.f2 - c.f1 < 0.09) return {0.05, 0.04, 0.06};
     return lerp(hue(frac(c.id) * 6.0), patWhite, 0.18);
 }
 
-colour nebula(double x, double y, double z, const colour& col, const colour& col2) {
-    const cellularResult star = cellular(9.0 * x, 9.0 * y, 9.0 * z);
-    if (star.f1 < 0.09 && star.id > 0.4) return scale(0.9 * star.id + 1.0, patWhite);
-    const double f = fbm(2.5 * x, 2.5 * y, 2.5 * z);
+// A star is a feature point of cellular(9p) within 0.09. Feature points lie
+// at least 0.15 inside their cells, so only the cell holding the point can
+// have one that near: it is then the nearest of the eight searched (which
+// always include it), by far, and names the star.
+colour nebula(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
+    const double sx = 9.0 * x, sy = 9.0 * y, sz = 9.0 * z;
+    const featureMemo& own = featureOf(memo.feature, floorInt(sx), floorInt(sy), floorInt(sz));
+    const double dx = sx - own.fx, dy = sy - own.fy, dz = sz - own.fz;
+    if (rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar) && own.id > 0.4) return scale(0.9 * own.id + 1.0, patWhite);
+    const double f = fbm(memo.octave, 2.5 * x, 2.5 * y, 2.5 * z);
     const double w = clamp01(f);
     const double n = clamp01(2.8 * (f - 0.25));
     const colour glow = scale(1.25, lerp(col, col2, w));
     return lerp({0.02, 0.02, 0.09}, glow, n);
 }
 
-colour golfBall(double x, double y, double z) {
+colour golfBall(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
     constexpr colour shell = {0.97, 0.97, 0.95};
-    const cellularResult c = cellular(6.0 * x, 6.0 * y, 6.0 * z);
-    if (c.f1 < 0.4) return scale(0.45 + 0.55 * std::pow(c.f1 / 0.4, 0.7), shell);
+    const double f1Square = cellularNearestSquare(memo.cells, 6.0 * x, 6.0 * y, 6.0 * z);
+    if (rootBelow(f1Square, golfDimple)) return scale(0.45 + 0.55 * std::pow(std::sqrt(f1Square) / 0.4, 0.7), shell);
     return shell;
 }
 
-colour wood(double x, double y, double z) {
+colour wood(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
     const double rho = std::sqrt(square(y) + square(z));
-    const double s = std::sin((0.07 * vnoise(4.0 * x, 4.0 * y, 4.0 * z) + rho) * 40.0);
+    const double s = std::sin((0.07 * vnoise(memo.octave[0], 4.0 * x, 4.0 * y, 4.0 * z) + rho) * 40.0);
     const double g = clamp01(square(0.5 * s + 0.5));
     return lerp({0.58, 0.36, 0.17}, {0.34, 0.18, 0.08}, g);
 }
 
-colour digitalRain(double x, double y, double z) {
-    const double u = lon(x, z, 28.0);
+// Whether a glyph pixel of the rain's grid is lit, from its cell (c, r) and
+// the fractions within it.
+bool rainLit(std::int64_t c, std::int64_t r, double fu, double fv) {
+    return latticeUnit(c, r, 7) > 0.3 && 0.15 < fu && fu < 0.85 && 0.1 < fv && fv < 0.9 &&
+           latticeUnit(3 * c + truncInt(3.0 * fu), 5 * r + truncInt(5.0 * fv), 11) > 0.45;
+}
+
+// Whether a fraction lies near one of the lines where the rain's answer changes.
+bool nearRainLine(double f, std::initializer_list<double> lines) {
+    for (double line : lines) {
+        if (nearLine(f, line)) return true;
+    }
+    return false;
+}
+
+colour digitalRain(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    // The column, its margins and sub-columns are decided by the estimated
+    // longitude where it is clear of every line where they change.
+    const double ue = lonEstimate(x, z, 28.0);
     const double v = lat(y, 14.0);
+    const double fue = ue - floorDown(ue);
+    // Near a line the longitude is worked out again exactly.
+    const double u = nearRainLine(fue, {0.0, 0.15, 1.0 / 3, 2.0 / 3, 0.85, 1.0}) ? lon(x, z, 28.0) : ue;
     const std::int64_t c = floorInt(u);
-    const std::int64_t r = floorInt(v);
-    const double fu = frac(u);
-    const double fv = frac(v);
-    const bool lit = latticeUnit(c, r, 7) > 0.3 && 0.15 < fu && fu < 0.85 && 0.1 < fv && fv < 0.9 &&
-                     latticeUnit(3 * c + truncInt(3.0 * fu), 5 * r + truncInt(5.0 * fv), 11) > 0.45;
-    if (!lit) return {0.0, 0.04, 0.015};
+    if (!rainLit(c, floorInt(v), frac(u), frac(v))) return {0.0, 0.04, 0.015};
     const double fr = frac(3.0 * latticeUnit(c, 0, 5) + v / 14.0);
     const double b = fr * fr * fr;
     return {0.15 + 0.8 * b, 0.55 + 0.45 * b, 0.2 + 0.7 * b};
 }
 
-colour heatMap(double x, double y, double z) {
+colour heatMap(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
     static constexpr std::array<colour, 5> stops = {{
         {0.05, 0.1, 0.6},
         {0.0, 0.75, 0.95},
@@ -238,22 +320,22 @@ colour heatMap(double x, double y, double z) {
         {0.98, 0.92, 0.1},
         {0.9, 0.1, 0.08},
     }};
-    const double t = (fbm(2.0 * x + 1.0, 2.0 * y, 2.0 * z) + 0.18 * y - 0.2) / 0.6;
+    const double t = (fbm(memo.octave, 2.0 * x + 1.0, 2.0 * y, 2.0 * z) + 0.18 * y - 0.2) / 0.6;
     return ramp(stops, t);
 }
 
-colour sky(double x, double y, double z) {
-    const double s = clamp01((fbm(2.6 * x, 3.6 * y, 2.6 * z) - 0.5) * 4.0);
+colour sky(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const double s = clamp01((fbm(memo.octave, 2.6 * x, 3.6 * y, 2.6 * z) - 0.5) * 4.0);
     return lerp({0.25, 0.52, 0.95}, {0.99, 0.99, 1.0}, s);
 }
 
-colour dalmatian(double x, double y, double z) {
-    const cellularResult c = cellular(3.6 * x, 3.6 * y, 3.6 * z);
+colour dalmatian(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const cellularResult c = cellular(memo.cells, 3.6 * x, 3.6 * y, 3.6 * z);
     if (c.f1 < 0.14 + 0.22 * c.id && c.id > 0.25) return patInk;
     return {0.98, 0.98, 0.97};
 }
 
-colour zigzag(double x, double y, double z, const colour& col, const colour& col2) {
+colour zigzag(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
     const double tri = std::fabs(2.0 * frac(lon(x, z, 8.0)) - 1.0);
     return frac(0.9 * tri + 5.0 * y) < 0.5 ? col2 : col;
 }
@@ -264,7 +346,7 @@ bool stickerGap(double w) {
     return std::fabs(w - r) < 0.07 && (r == 1.0 || r == 2.0);
 }
 
-colour puzzleCube(double x, double y, double z) {
+colour puzzleCube(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     const double ax = std::fabs(x);
     const double ay = std::fabs(y);
     const double az = std::fabs(z);
@@ -288,61 +370,95 @@ colour puzzleCube(double x, double y, double z) {
     return face;
 }
 
+// The styles without a function of their own.
+colour plain(patternMemo&, double, double, double, const colour& col, const colour&) { return col; }
+
+colour stripes(patternMemo&, double x, double, double, const colour& col, const colour& col2) {
+    return isOdd(floorInt((x + 1.0) * 2.5)) ? col2 : col;
+}
+
+colour solidChecks(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+    return isOdd(floorInt(3.0 * x) + floorInt(3.0 * y) + floorInt(3.0 * z)) ? col2 : col;
+}
+
+colour spiral(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+    return frac(std::atan2(x, z) / twoPi + 1.4 * y) < 0.5 ? col2 : col;
+}
+
+colour rainbow(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    return hue(frac(0.45 * x + 0.5 + 0.2 * y + 0.1 * z) * 6.0);
+}
+
+colour waves(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+    return lerp(col, col2, clamp01(0.5 * std::sin((0.1 * std::sin(5.0 * x + 3.0 * z + 1.0) + y) * 10.0) + 0.5));
+}
+
+colour softBlobs(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+    return lerp(col, col2,
+                clamp01(0.25 * std::sin(4.0 * x + 1.0) + 0.5 + 0.25 * std::sin(4.0 * y - 2.0 * x + 3.0 * z + 2.0)));
+}
+
+colour gradient(patternMemo&, double, double y, double, const colour& col, const colour& col2) {
+    return lerp(col, col2, clamp01((y + 1.0) * 0.5));
+}
+
+colour lonLatChecks(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    if (isOdd(floorInt(lon(x, z, 8.0)) + floorInt(lat(y, 8.0)))) return {0.98, 0.9, 0.58};
+    return {0.86, 0.11, 0.1};
+}
+
+colour bandWithCaps(patternMemo&, double, double, double z, const colour& col, const colour&) {
+    const double az = std::fabs(z);
+    if (az <= 0.62) return col;
+    return az > 0.93 ? patInk : patWhite;
+}
+
+colour tiger(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
+    const int side =
+        sideOf(sinEstimate(13.0 * x + 2.5 * sinEstimate(2.7 * y + 2.1 * z) + 1.1 * sinEstimate(5.0 * z)), 0.15);
+    if (side != 0) return side < 0 ? patInk : col;
+    return std::sin(13.0 * x + 2.5 * std::sin(2.7 * y + 2.1 * z) + 1.1 * std::sin(5.0 * z)) < 0.15 ? patInk : col;
+}
+
+colour cow(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    if (fbm(memo.octave, 2.2 * x + 3.0, 2.2 * y, 2.2 * z) > 0.52) return patInk;
+    return {0.97, 0.97, 0.95};
+}
+
+using styleFunction = colour (*)(patternMemo&, double, double, double, const colour&, const colour&);
+
+template <styleFunction style>
+void runOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
+           const colour& col2, colour* out) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = style(memo, x[i], y[i], z[i], col, col2);
+}
+
+// By style number.
+constexpr styleFunction styles[patternCount] = {
+    plain,      beachBall,  stripes,      icoDots, solidChecks, spiral,      rainbow,     targetRings,
+    eye,        waves,      softBlobs,    gradient, lonLatChecks, mirrorTiles, bandWithCaps, camouflage,
+    tiger,      smiley,     globe,        basketball, marble,   tennisBall,  lava,        zebra,
+    leopard,    cow,        giraffe,      neonGrid, stainedGlass, nebula,    golfBall,    wood,
+    digitalRain, heatMap,   sky,          dalmatian, zigzag,    puzzleCube,
+};
+
+template <std::size_t... s>
+constexpr std::array<patternRun, sizeof...(s)> runTable(std::index_sequence<s...>) {
+    return {runOf<styles[s]>...};
+}
+constexpr std::array<patternRun, patternCount> runs = runTable(std::make_index_sequence<patternCount>{});
+
 }  // namespace
 
 colour patternColor(std::int64_t style, double x, double y, double z, const colour& col, const colour& col2) {
-    switch (style) {
-    case 1: return beachBall(x, y, z, col, col2);
-    case 2: return isOdd(floorInt((x + 1.0) * 2.5)) ? col2 : col;
-    case 3: return icoDots(x, y, z, col, col2);
-    case 4: return isOdd(floorInt(3.0 * x) + floorInt(3.0 * y) + floorInt(3.0 * z)) ? col2 : col;
-    case 5: return frac(std::atan2(x, z) / twoPi + 1.4 * y) < 0.5 ? col2 : col;
-    case 6: return hue(frac(0.45 * x + 0.5 + 0.2 * y + 0.1 * z) * 6.0);
-    case 7: return targetRings(z, col, col2);
-    case 8: return eye(x, y, z, col);
-    case 9: return lerp(col, col2, clamp01(0.5 * std::sin((0.1 * std::sin(5.0 * x + 3.0 * z + 1.0) + y) * 10.0) + 0.5));
-    case 10:
-        return lerp(col, col2,
-                    clamp01(0.25 * std::sin(4.0 * x + 1.0) + 0.5 +
-                            0.25 * std::sin(4.0 * y - 2.0 * x + 3.0 * z + 2.0)));
-    case 11: return lerp(col, col2, clamp01((y + 1.0) * 0.5));
-    case 12:
-        if (isOdd(floorInt(lon(x, z, 8.0)) + floorInt(lat(y, 8.0)))) return {0.98, 0.9, 0.58};
-        return {0.86, 0.11, 0.1};
-    case 13: return mirrorTiles(x, y, z, col);
-    case 14: {
-        const double az = std::fabs(z);
-        if (az <= 0.62) return col;
-        return az > 0.93 ? patInk : patWhite;
-    }
-    case 15: return camouflage(x, y, z, col, col2);
-    case 16:
-        return std::sin(13.0 * x + 2.5 * std::sin(2.7 * y + 2.1 * z) + 1.1 * std::sin(5.0 * z)) < 0.15 ? patInk : col;
-    case 17: return smiley(x, y, z);
-    case 18: return globe(x, y, z);
-    case 19: return basketball(x, y, z);
-    case 20: return marble(x, y, z, col, col2);
-    case 21: return tennisBall(x, y, z);
-    case 22: return lava(x, y, z);
-    case 23: return zebra(x, y, z);
-    case 24: return leopard(x, y, z);
-    case 25:
-        if (fbm(2.2 * x + 3.0, 2.2 * y, 2.2 * z) > 0.52) return patInk;
-        return {0.97, 0.97, 0.95};
-    case 26: return giraffe(x, y, z);
-    case 27: return neonGrid(x, y, z, col);
-    case 28: return stainedGlass(x, y, z);
-    case 29: return nebula(x, y, z, col, col2);
-    case 30: return golfBall(x, y, z);
-    case 31: return wood(x, y, z);
-    case 32: return digitalRain(x, y, z);
-    case 33: return heatMap(x, y, z);
-    case 34: return sky(x, y, z);
-    case 35: return dalmatian(x, y, z);
-    case 36: return zigzag(x, y, z, col, col2);
-    case 37: return puzzleCube(x, y, z);
-    default: return col;
-    }
+    if (style < 1 || style >= patternCount) return col;
+    patternMemo memo;
+    return styles[static_cast<std::size_t>(style)](memo, x, y, z, col, col2);
+}
+
+patternRun patternRunFor(std::int64_t style) {
+    if (style < 1 || style >= patternCount) return runs[0];
+    return runs[static_cast<std::size_t>(style)];
 }
 
 }  // namespace zibber

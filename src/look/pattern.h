@@ -3,9 +3,11 @@
 // turns with the ball.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/colour.h"
+#include "look/noise.h"
 
 namespace zibber {
 
@@ -22,5 +24,20 @@ inline constexpr std::int64_t patternCount = 38;
 // col. Some results exceed 1 (glowing styles); the caller clamps after
 // lighting. Pure: no heap, no state; called once per visible pixel.
 colour patternColor(std::int64_t style, double x, double y, double z, const colour& col, const colour& col2);
+
+// What the points of one run share: the noise styles' memos. A fresh one is
+// empty; it may be kept across runs of the same style.
+struct patternMemo {
+    vnoiseMemo octave[3];
+    cellularMemo cells;
+    featureMemo feature;
+};
+
+// The colours of n points of one style at once: out[i] is patternColor of
+// (x[i], y[i], z[i]), bit for bit. Neighbouring points in a row share noise
+// cells, which the memo remembers.
+using patternRun = void (*)(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n,
+                            const colour& col, const colour& col2, colour* out);
+patternRun patternRunFor(std::int64_t style);
 
 }  // namespace zibber

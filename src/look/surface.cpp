@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/rounding.h"
+#include "look/estimates.h"
 #include "toy/world.h"
 
 namespace zibber {
@@ -70,6 +71,60 @@ surfaceLight lightAt(double nx, double ny, double nz) {
     return {(0.98 * diffuse + 0.2) * darken, sharp + sheen + glint + bounce + floorLight};
 }
 
+namespace {
+
+// The light of one pixel, as lightAt gives it, but with the powers estimated;
+// `o` terms come from the pixel's ring (see initSurface).
+struct ringLight {
+    double o2;      // 0.38 o^2, for the rim darkening
+    double bounce;  // 0.5 o^3
+    double floor;   // 0.14 o^1.4, or 0 where o is 0
+};
+
+// A ball's light goes into 32-bit floats, and nearly every pixel's light lies
+// so far from the middle between two floats that estimated powers give the
+// same floats as the library's: only where one is too near to tell does the
+// pixel's light come from lightAt. The whole powers are estimated by repeated
+// multiplication (within 1e-14 of the library), the fractional ones by
+// powEstimate (within 1e-12).
+constexpr double floatMargin = 1e-10;  // relative
+
+// With t at most this, 0.95 t^70 is below half a unit in the last place of
+// 0.1 t^9 (their ratio is 9.5 t^61, below 2^-54), so adding it changes
+// nothing: the library's sum is the same without it.
+constexpr double sharpNegligible = 0.5;
+
+double toThe9th(double t) {
+    const double t2 = t * t, t4 = t2 * t2;
+    return t4 * t4 * t;
+}
+double toThe70th(double t) {
+    const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8, t32 = t16 * t16;
+    return t32 * t32 * t4 * t2;
+}
+double toThe90th(double t) {
+    const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8, t32 = t16 * t16;
+    return t32 * t32 * t16 * t8 * t2;
+}
+
+surfaceLight estimatedLight(double nx, double ny, double nz, const ringLight& ring, double flatDiffuse) {
+    const double lambda = std::max(0.0, nx * lightDir[0] + ny * lightDir[1] + nz * lightDir[2]);
+    const double diffuse = lambda > 0 ? powEstimate((lambda + 0.22) * (1 / 1.22), 1.35) : flatDiffuse;
+    const double w = std::clamp(0.85 * ny + 0.55 * nx + 0.2, 0.0, 1.0);
+    const double darken = 1 - (0.45 * w + 0.55) * ring.o2;
+
+    const double t = std::max(0.0, nx * halfDir[0] + ny * halfDir[1] + nz * halfDir[2]);
+    const double u = std::max(0.0, 0.24453287562147788 * nx + 0.298873514648473 * ny + 0.35 * nz);
+    const double sharp = t > sharpNegligible ? 0.95 * toThe70th(t) : 0.0;
+    const double sheen = t > 0 ? 0.1 * toThe9th(t) : 0.0;
+    const double glint = u > 0 ? 0.18 * toThe90th(u) : 0.0;
+    const double bounce = ring.bounce * std::max(0.0, 0.78 * ny + 0.6 * nx);
+    const double floorLight = ring.floor * std::max(0.0, ny);
+    return {(0.98 * diffuse + 0.2) * darken, sharp + sheen + glint + bounce + floorLight};
+}
+
+}  // namespace
+
 void ball::initSurface() {
     const std::int64_t n = size;
     const dibSection dib = newDIB(n, n);
@@ -82,11 +137,18 @@ void ball::initSurface() {
     spec.assign(count, 0.0f);
     alphaA.assign(count, 0.0f);
     nrm.assign(3 * count, 0.0f);
+    if (n <= 0) return;
 
+    // The pixels (i, j), (i, n-1-j), (n-1-i, j) and (n-1-i, n-1-j) lie at
+    // the same distance from the centre, with offsets of the same sizes and
+    // mirrored signs: everything that depends on the distance alone is worked
+    // out once for the four.
     const double half = static_cast<double>(n) / 2;
-    for (std::int64_t i = 0; i < n; ++i) {
+    const double flatDiffuse = std::pow(0.22 / 1.22, 1.35);
+    const std::int64_t halfway = (n + 1) / 2;
+    for (std::int64_t i = 0; i < halfway; ++i) {
         const double dy = static_cast<double>(i) + 0.5 - half;
-        for (std::int64_t j = 0; j < n; ++j) {
+        for (std::int64_t j = 0; j < halfway; ++j) {
             const double dx = static_cast<double>(j) + 0.5 - half;
             const double d = std::sqrt(dx * dx + dy * dy);
             double c = r - d + 0.5;
@@ -96,18 +158,35 @@ void ball::initSurface() {
             // Beyond d = r (the partly covered outer ring) the normal lies in
             // the screen plane and is left a little longer than 1.
             const double m = std::min(d / r, 1.0);
-            const double nx = dx / r;
-            const double ny = dy / r;
             const double nz = std::sqrt(std::max(0.0, 1 - m * m));
-            const surfaceLight light = lightAt(nx, ny, nz);
+            const double o = 1 - nz;
+            const ringLight ring{0.38 * (o * o), 0.5 * (o * o * o), o > 0 ? 0.14 * powEstimate(o, 1.4) : 0.0};
 
-            const auto k = static_cast<std::size_t>(i * n + j);
-            nrm[3 * k] = static_cast<float>(nx);
-            nrm[3 * k + 1] = static_cast<float>(ny);
-            nrm[3 * k + 2] = static_cast<float>(nz);
-            shade[k] = static_cast<float>(light.shade);
-            spec[k] = static_cast<float>(light.spec);
-            alphaA[k] = static_cast<float>(c);
+            // Offsets of opposite signs give normals of opposite signs, bit for bit.
+            const double across = dx / r, down = dy / r;
+            const std::int64_t rows[2] = {i, n - 1 - i};
+            const std::int64_t cols[2] = {j, n - 1 - j};
+            for (int a = 0; a < 2; ++a) {
+                if (a == 1 && rows[1] == rows[0]) break;
+                // The lower rows and right columns take the mirrored signs.
+                const double ny = a == 0 ? down : -down;
+                for (int b = 0; b < 2; ++b) {
+                    if (b == 1 && cols[1] == cols[0]) break;
+                    const double nx = b == 0 ? across : -across;
+                    surfaceLight light = estimatedLight(nx, ny, nz, ring, flatDiffuse);
+                    if (!sameFloatWithin(light.shade, light.shade * floatMargin) ||
+                        !(light.spec == 0 || sameFloatWithin(light.spec, light.spec * floatMargin))) {
+                        light = lightAt(nx, ny, nz);
+                    }
+                    const auto k = static_cast<std::size_t>(rows[a] * n + cols[b]);
+                    nrm[3 * k] = static_cast<float>(nx);
+                    nrm[3 * k + 1] = static_cast<float>(ny);
+                    nrm[3 * k + 2] = static_cast<float>(nz);
+                    shade[k] = static_cast<float>(light.shade);
+                    spec[k] = static_cast<float>(light.spec);
+                    alphaA[k] = static_cast<float>(c);
+                }
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "look/estimates.h"
+
 namespace zibber {
 
 using detail::pixelCeil;
@@ -31,6 +33,33 @@ bool inDash(std::int64_t at, std::int64_t first, std::int64_t end, std::int64_t 
     return into < n && at - into < end;
 }
 
+// What `blend` at `alpha` toward c makes of each old channel byte: the same
+// arithmetic, once per possible byte rather than once per pixel.
+struct blendTable {
+    std::uint32_t red[256], green[256], blue[256];
+    blendTable(double alpha, const rgb& c) {
+        for (int v = 0; v < 256; ++v) {
+            const double o = v;
+            red[v] = detail::channelByte(o + (c[0] - o) * alpha) << 16;
+            green[v] = detail::channelByte(o + (c[1] - o) * alpha) << 8;
+            blue[v] = detail::channelByte(o + (c[2] - o) * alpha);
+        }
+    }
+    std::uint32_t operator()(std::uint32_t old) const {
+        return 0xFF000000u | red[(old >> 16) & 0xFF] | green[(old >> 8) & 0xFF] | blue[old & 0xFF];
+    }
+};
+
+// Whether the pixel list holds all w * h pixels, as it does for every real
+// canvas; only then may a loop write rows without asking `blend`.
+bool holdsAll(const canvas& cv) {
+    return cv.w >= 0 && cv.h >= 0 &&
+           static_cast<std::uint64_t>(cv.w) * static_cast<std::uint64_t>(cv.h) <= cv.px.size();
+}
+
+// Below this many pixels a table costs more than it saves.
+constexpr std::int64_t tableFrom = 512;
+
 }  // namespace
 
 void canvas::setClip(double x, double y, double cw, double ch) {
@@ -43,20 +72,52 @@ void canvas::setClip(double x, double y, double cw, double ch) {
 
 void canvas::clearClip() { clip = false; }
 
+// The loops below write the pixels `blend` would write, as `blend` would
+// write them, without asking for each pixel whether it is on the canvas: the
+// visible ranges have settled that.
 void canvas::rectA(double x, double y, double rw, double rh, double alpha, const rgb& c) {
     const auto cols = visibleColumns(*this, pixelRound(x), pixelRound(x + rw));
     const auto rows = visibleRows(*this, pixelRound(y), pixelRound(y + rh));
-    for (std::int64_t row = rows.begin; row < rows.end; ++row)
-        for (std::int64_t col = cols.begin; col < cols.end; ++col) blend(col, row, alpha, c);
+    if (!(alpha > 0) || cols.begin >= cols.end || rows.begin >= rows.end) return;
+    if (!holdsAll(*this)) {
+        for (std::int64_t row = rows.begin; row < rows.end; ++row)
+            for (std::int64_t col = cols.begin; col < cols.end; ++col) blend(col, row, alpha, c);
+        return;
+    }
+    if (alpha >= 1) {
+        const std::uint32_t word = pack(c);
+        for (std::int64_t row = rows.begin; row < rows.end; ++row) {
+            std::uint32_t* line = px.data() + row * w;
+            std::fill(line + cols.begin, line + cols.end, word);
+        }
+        return;
+    }
+    if ((cols.end - cols.begin) * (rows.end - rows.begin) < tableFrom) {
+        for (std::int64_t row = rows.begin; row < rows.end; ++row)
+            for (std::int64_t col = cols.begin; col < cols.end; ++col) blend(col, row, alpha, c);
+        return;
+    }
+    const blendTable mixed(alpha, c);
+    for (std::int64_t row = rows.begin; row < rows.end; ++row) {
+        std::uint32_t* line = px.data() + row * w;
+        for (std::int64_t col = cols.begin; col < cols.end; ++col) line[col] = mixed(line[col]);
+    }
 }
 
 void canvas::rectV(double x, double y, double rw, double rh, const rgb& top, const rgb& bottom) {
     const std::int64_t y0 = pixelRound(y), y1 = pixelRound(y + rh);
     const auto cols = visibleColumns(*this, pixelRound(x), pixelRound(x + rw));
     const auto rows = visibleRows(*this, y0, y1);
+    if (cols.begin >= cols.end) return;
     for (std::int64_t row = rows.begin; row < rows.end; ++row) {
-        const rgb c = mix(top, bottom, gradientAt(row, y0, y1));
-        for (std::int64_t col = cols.begin; col < cols.end; ++col) blend(col, row, 1, c);
+        if (!holdsAll(*this)) {
+            const rgb c = mix(top, bottom, gradientAt(row, y0, y1));
+            for (std::int64_t col = cols.begin; col < cols.end; ++col) blend(col, row, 1, c);
+            continue;
+        }
+        const std::uint32_t word = pack(mix(top, bottom, gradientAt(row, y0, y1)));
+        std::uint32_t* line = px.data() + row * w;
+        std::fill(line + cols.begin, line + cols.end, word);
     }
 }
 
@@ -64,9 +125,19 @@ void canvas::rectH(double x, double y, double rw, double rh, const rgb& left, co
     const std::int64_t x0 = pixelRound(x), x1 = pixelRound(x + rw);
     const auto cols = visibleColumns(*this, x0, x1);
     const auto rows = visibleRows(*this, pixelRound(y), pixelRound(y + rh));
-    for (std::int64_t row = rows.begin; row < rows.end; ++row)
-        for (std::int64_t col = cols.begin; col < cols.end; ++col)
-            blend(col, row, 1, mix(left, right, gradientAt(col, x0, x1)));
+    if (cols.begin >= cols.end || rows.begin >= rows.end) return;
+    if (!holdsAll(*this)) {
+        for (std::int64_t row = rows.begin; row < rows.end; ++row)
+            for (std::int64_t col = cols.begin; col < cols.end; ++col)
+                blend(col, row, 1, mix(left, right, gradientAt(col, x0, x1)));
+        return;
+    }
+    // Every row is the same: one row of words, copied.
+    std::uint32_t* first = px.data() + rows.begin * w;
+    for (std::int64_t col = cols.begin; col < cols.end; ++col) first[col] = pack(mix(left, right, gradientAt(col, x0, x1)));
+    for (std::int64_t row = rows.begin + 1; row < rows.end; ++row) {
+        std::copy(first + cols.begin, first + cols.end, px.data() + row * w + cols.begin);
+    }
 }
 
 void canvas::frameEdges(double x, double y, double fw, double fh, double t, const rgb& light, const rgb& dark) {
@@ -118,7 +189,18 @@ void canvas::fillCircle(double cx, double cy, double r, double alpha, const rgb&
     for (std::int64_t row = rows.begin; row < rows.end; ++row) {
         const double dy = static_cast<double>(row) + 0.5 - cy;
         for (std::int64_t col = cols.begin; col < cols.end; ++col) {
-            const double d = std::hypot(static_cast<double>(col) + 0.5 - cx, dy);
+            const double dx = static_cast<double>(col) + 0.5 - cx;
+            // Well inside or well outside the edge ramp the coverage is 1 or
+            // 0 whatever the last bits of the distance; only the ramp needs
+            // the exact one.
+            const double estimate = std::sqrt(dx * dx + dy * dy);
+            const double near = decisionMargin * (1 + estimate + std::fabs(r));
+            if (estimate < r - 0.5 - near) {
+                blend(col, row, alpha, c);
+                continue;
+            }
+            if (estimate > r + 0.5 + near) continue;
+            const double d = std::hypot(dx, dy);
             const double coverage = std::clamp(0.5 - (d - r), 0.0, 1.0);
             blend(col, row, alpha * coverage, c);
         }
@@ -131,7 +213,16 @@ void canvas::fillEllipse(double cx, double cy, double rx, double ry, double alph
     for (std::int64_t row = rows.begin; row < rows.end; ++row) {
         const double qy = (static_cast<double>(row) + 0.5 - cy) / ry;
         for (std::int64_t col = cols.begin; col < cols.end; ++col) {
-            const double q = std::hypot((static_cast<double>(col) + 0.5 - cx) / rx, qy);
+            const double qx = (static_cast<double>(col) + 0.5 - cx) / rx;
+            // Full within 0.55 and nothing beyond 1, as for fillCircle.
+            const double estimate = std::sqrt(qx * qx + qy * qy);
+            const double near = decisionMargin * (1 + estimate);
+            if (estimate < 0.55 - near) {
+                blend(col, row, alpha, c);
+                continue;
+            }
+            if (estimate > 1 + near) continue;
+            const double q = std::hypot(qx, qy);
             const double coverage = std::clamp((1 - q) / 0.45, 0.0, 1.0);
             blend(col, row, alpha * coverage, c);
         }
@@ -146,8 +237,34 @@ void canvas::fillTri(double x1, double y1, double x2, double y2, double x3, doub
     const double ay = y2 - y1, ax = x2 - x1;
     const double by = y3 - y2, bx = x3 - x2;
     const double cy = y1 - y3, cx = x1 - x3;
+    // Each edge function is linear, so over a pixel its samples lie between
+    // its values at the four corner samples. Where every corner sample is
+    // clearly on one side of every edge (by more than the rounding of the
+    // sums), all 16 samples are, and the pixel is wholly in or wholly out.
+    auto sideOfEdge = [](double ey, double ex, double px0, double py0, double col, double row) {
+        const double margin = 1e-12 * (std::fabs(ey) * (std::fabs(col - px0) + 2) +
+                                       std::fabs(ex) * (std::fabs(row - py0) + 2) + 1e-300);
+        int above = 0, below = 0;
+        for (double sy : {row + 0.125, row + 0.875}) {
+            for (double sx : {col + 0.125, col + 0.875}) {
+                const double e = ey * (sx - px0) - ex * (sy - py0);
+                above += e > margin;
+                below += e < -margin;
+            }
+        }
+        return above == 4 ? 1 : below == 4 ? -1 : 0;
+    };
     for (std::int64_t row = rows.begin; row < rows.end; ++row) {
         for (std::int64_t col = cols.begin; col < cols.end; ++col) {
+            const double fc = static_cast<double>(col), fr = static_cast<double>(row);
+            const int s1 = sideOfEdge(ay, ax, x1, y1, fc, fr);
+            const int s2 = sideOfEdge(by, bx, x2, y2, fc, fr);
+            const int s3 = sideOfEdge(cy, cx, x3, y3, fc, fr);
+            if ((s1 > 0 && s2 > 0 && s3 > 0) || (s1 < 0 && s2 < 0 && s3 < 0)) {
+                blend(col, row, 16 * 0.0625, c);
+                continue;
+            }
+            if ((s1 > 0 || s2 > 0 || s3 > 0) && (s1 < 0 || s2 < 0 || s3 < 0)) continue;
             int inside = 0;
             for (int k = 0; k < 4; ++k) {
                 const double sy = static_cast<double>(row) + (k + 0.5) * 0.25;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "look/estimates.h"
+
 namespace zibber {
 
 namespace {
@@ -79,36 +81,53 @@ void ball3D(canvas& cv, bool shadow, double cx, double cy, double r, double refl
     std::array<colour, bands * sectors> facets;
     std::array<bool, bands * sectors> known{};
 
+    auto facet = [&](std::int64_t fu, std::int64_t fv) {
+        if (fu >= 0 && fu < bands && fv >= 0 && fv < sectors) {
+            const std::int64_t at = fu * sectors + fv;
+            if (!known[at]) {
+                facets[at] = facetColour(fu, fv, refl, base);
+                known[at] = true;
+            }
+            return facets[at];
+        }
+        return facetColour(fu, fv, refl, base);
+    };
+
+    // Every answer below is a choice (inside or not, which facet, grout,
+    // rim), so the distance and the longitude are first estimated, and worked
+    // out exactly only where an estimate lies too near a line to choose.
+    const double rim = r - 1.1;
     const auto cols = detail::visibleColumns(cv, detail::pixelFloor(cx - r) - 1, detail::pixelCeil(cx + r) + 1);
     const auto rows = detail::visibleRows(cv, detail::pixelFloor(cy - r) - 1, detail::pixelCeil(cy + r) + 1);
     for (std::int64_t y = rows.begin; y < rows.end; ++y) {
         const double dy = static_cast<double>(y) + 0.5 - cy;
         for (std::int64_t x = cols.begin; x < cols.end; ++x) {
             const double dx = static_cast<double>(x) + 0.5 - cx;
-            const double d = std::hypot(dx, dy);
+            // Within a few units in the last place of hypot.
+            const double dEstimate = std::sqrt(dx * dx + dy * dy);
+            const double near = decisionMargin * (1 + dEstimate);
+            bool exact = std::fabs(dEstimate - r) <= near || std::fabs(dEstimate - rim) <= near;
+            const double d = exact ? std::hypot(dx, dy) : dEstimate;
             if (d > r) continue;  // a hard silhouette: no anti-aliasing
 
             const double nx = dx / r, ny = dy / r;
             const double nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
             const double u = (std::asin(std::clamp(ny, -1.0, 1.0)) / pi + 0.5) * 6;
-            const double v = (std::atan2(nx, nz) / pi + 0.5) * 10;
-            const std::int64_t fu = floorInt(u), fv = floorInt(v);
-
-            colour c;
-            if (fu >= 0 && fu < bands && fv >= 0 && fv < sectors) {
-                const std::int64_t at = fu * sectors + fv;
-                if (!known[at]) {
-                    facets[at] = facetColour(fu, fv, refl, base);
-                    known[at] = true;
-                }
-                c = facets[at];
-            } else {
-                c = facetColour(fu, fv, refl, base);
+            double v = (atan2Estimate(nx, nz) / pi + 0.5) * 10;
+            exact = exact || nearMultiple(v, 1.0);
+            const std::int64_t fu = floorInt(u);
+            const double du = u - static_cast<double>(fu);
+            double dv = v - floorDown(v);
+            double e = std::min({du, 1 - du, dv, 1 - dv});
+            if (!exact && !(d > rim) && std::fabs(e - g) <= decisionMargin) exact = true;
+            if (exact) {
+                v = (std::atan2(nx, nz) / pi + 0.5) * 10;
+                dv = v - floorDown(v);
+                e = std::min({du, 1 - du, dv, 1 - dv});
             }
-
-            const double du = u - static_cast<double>(fu), dv = v - static_cast<double>(fv);
-            const double e = std::min({du, 1 - du, dv, 1 - dv});
-            const double f = d > r - 1.1 ? 0.45 : e < g ? 0.62 : 1.0;
+            const std::int64_t fv = floorInt(v);
+            const colour c = facet(fu, fv);
+            const double f = d > rim ? 0.45 : e < g ? 0.62 : 1.0;
             cv.blend(x, y, 1,
                      {std::clamp(c[0] * f, 0.0, 1.0) * 255, std::clamp(c[1] * f, 0.0, 1.0) * 255,
                       std::clamp(c[2] * f, 0.0, 1.0) * 255});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace zibber {
 
@@ -13,37 +14,78 @@ constexpr double gentleSpeed = 60;   // px/s per unit of dpiScale: slower contac
 constexpr double spinTransfer = 0.15;
 constexpr double coincident = 0.001;  // px
 
-double leftEdge(const ball& b) { return b.x + static_cast<double>(b.size) * 0.5 - b.r; }
-double rightEdge(const ball& b) { return b.x + static_cast<double>(b.size) * 0.5 + b.r; }
-
 }  // namespace
 
 void collideAll() {
     std::vector<ballRef>& sorted = theWorld->sortedBalls;
     const std::size_t n = sorted.size();
 
+    // The place of each disc, in sorted order, side by side in memory: most
+    // pairs the sweep meets do not touch, and telling so reads only these.
+    // A pair that touches is resolved on the balls themselves, and the two
+    // places are read back.
+    struct place {
+        double x, y;  // the window's corner, as in the ball
+        double half;  // half the window's side
+        double r;
+    };
+    static std::vector<place> places;
+    static std::vector<std::size_t> order;
+
     // Insertion sort: the order carries over from the last frame, so this is
-    // close to one pass. Equal keys keep their order.
+    // close to one pass. Equal keys keep their order. The keys are taken
+    // before sorting; nothing moves meanwhile.
+    places.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ball& b = *sorted[i];
+        places[i] = {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r};
+    }
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    auto leftOf = [](const place& p) { return p.x + p.half - p.r; };
+    bool moved = false;
     for (std::size_t i = 1; i < n; ++i) {
-        ballRef moving = std::move(sorted[i]);
-        const double key = leftEdge(*moving);
+        const std::size_t moving = order[i];
+        const double key = leftOf(places[moving]);
         std::size_t j = i;
-        while (j > 0 && leftEdge(*sorted[j - 1]) > key) {
-            sorted[j] = std::move(sorted[j - 1]);
+        while (j > 0 && leftOf(places[order[j - 1]]) > key) {
+            order[j] = order[j - 1];
             --j;
         }
-        sorted[j] = std::move(moving);
+        order[j] = moving;
+        moved = moved || j != i;
+    }
+    if (moved) {
+        std::vector<ballRef> resorted(n);
+        std::vector<place> replaced(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            resorted[i] = std::move(sorted[order[i]]);
+            replaced[i] = places[order[i]];
+        }
+        sorted.swap(resorted);
+        places.swap(replaced);
     }
 
     // Sweep: once a ball's left edge reaches a's right edge, no later ball can
     // overlap a. Positions moved by one pair are seen by the next tests.
     for (std::size_t i = 0; i < n; ++i) {
-        ball& a = *sorted[i];
-        const double aRight = rightEdge(a);
+        const place& pa = places[i];
+        const double aRight = pa.x + pa.half + pa.r;
         for (std::size_t j = i + 1; j < n; ++j) {
+            const place& pb = places[j];
+            if (!(leftOf(pb) < aRight)) break;
+            // The test collide starts with, on the copies.
+            const double dx = (pb.x + pb.half) - (places[i].x + places[i].half);
+            const double dy = (pb.y + pb.half) - (places[i].y + places[i].half);
+            const double sumR = places[i].r + pb.r;
+            if (dx * dx + dy * dy >= sumR * sumR) continue;
+            ball& a = *sorted[i];
             ball& b = *sorted[j];
-            if (!(leftEdge(b) < aRight)) break;
             collide(a, b);
+            places[i].x = a.x;
+            places[i].y = a.y;
+            places[j].x = b.x;
+            places[j].y = b.y;
         }
     }
 }

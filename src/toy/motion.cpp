@@ -30,6 +30,33 @@ constexpr double tumbleLimit = 25;          // rad/s
 constexpr double speedLimit = 6000;         // px/s
 constexpr double spinSnap = 0.02;           // rad/s
 
+// The decay factors of one time step. Every ball of a frame moves by the same
+// step, so they are worked out once per step rather than once per ball: the
+// same calls on the same arguments, so the same numbers.
+struct stepFactors {
+    double dt = -1;
+    double drag = 0;         // pow(airDragPerMs, 1000 dt)
+    double friction = 0;     // pow(contactFriction, dt)
+    double freeSpin = 0;     // pow(freeSpinDecay, dt)
+    double tumble = 0;       // exp(-tumbleDecay dt)
+    double dragSpin = 0;     // pow(dragSpinDecay, dt)
+    double magnet = 0;       // exp(-magnetDamping dt)
+};
+
+const stepFactors& factorsFor(double dt) {
+    static stepFactors f;
+    if (f.dt != dt) {
+        f.dt = dt;
+        f.drag = std::pow(airDragPerMs, 1000 * dt);
+        f.friction = std::pow(contactFriction, dt);
+        f.freeSpin = std::pow(freeSpinDecay, dt);
+        f.tumble = std::exp(-tumbleDecay * dt);
+        f.dragSpin = std::pow(dragSpinDecay, dt);
+        f.magnet = std::exp(-magnetDamping * dt);
+    }
+    return f;
+}
+
 }  // namespace
 
 void ball::integrate(double dt, double cursorX, double cursorY) {
@@ -43,6 +70,7 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
     const double maxX = static_cast<double>(w.workArea.R) - side + margin;
     const double minY = static_cast<double>(w.workArea.T) - margin;
     const double maxY = static_cast<double>(w.workArea.B) - side + margin;
+    const stepFactors& step = factorsFor(dt);
 
     if (dragging) {
         // The grip point follows the hand; the smoothed hand velocity is what
@@ -53,7 +81,7 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
         vy = (ty - y) * handWeight / dt + vy * handKeep;
         x = tx;
         y = ty;
-        omega *= std::pow(dragSpinDecay, dt);
+        omega *= step.dragSpin;
         // Tumble as if rolled under the palm, settling at the ball's own idle
         // tumble while the hand rests.
         wy = (rollCoupling * vx / r + idleY) * tumbleWeight + wy * tumbleKeep;
@@ -73,11 +101,11 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
                 vx = vx + (dx / dist) * a * dt;
                 vy = vy + (dy / dist) * a * dt;
             }
-            const double f = std::exp(-magnetDamping * dt);
+            const double f = step.magnet;
             vx = vx * f;
             vy = vy * f;
         }
-        const double k = std::pow(airDragPerMs, 1000 * dt);
+        const double k = step.drag;
         vx = vx * k;
         vy = vy * k;
         x = x + vx * dt;
@@ -109,7 +137,7 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
 
         // On the edge gravity presses against the ball rolls without sliding,
         // and a rebound too weak to matter ends the bouncing.
-        const double fr = std::pow(contactFriction, dt);
+        const double fr = step.friction;
         const double rest = restSpeed * d;
         bool rolled = false;
         if (hitBottom && w.gravY > 0) {
@@ -136,15 +164,17 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
             omega = -vy / r;
             rolled = true;
         }
-        if (!rolled) omega = omega * std::pow(freeSpinDecay, dt);
+        if (!rolled) omega = omega * step.freeSpin;
 
-        const double f = std::exp(-tumbleDecay * dt);
+        const double f = step.tumble;
         wx = wx * f;
         wy = wy * f;
     }
 
+    // The length is at most 1.5 times the larger component; well below the
+    // limit it need not be measured.
     const double limit = speedLimit * d;
-    const double s = std::hypot(vx, vy);
+    const double s = std::max(std::fabs(vx), std::fabs(vy)) * 1.5 < limit ? 0.0 : std::hypot(vx, vy);
     if (s > limit) {
         const double scale = limit / s;
         vx *= scale;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/rounding.h"
 #include "icons/icon_physics.h"
@@ -41,16 +42,18 @@ void redraw(ball& b) {
     presentLayered(b.hwnd, b.memDC, b.size, b.size);
 }
 
-// Patterned balls whose orientation moved visibly, starting where the last
-// frame's budget ran out. Plain balls look the same at any orientation.
-void redrawWithinBudget(world& w) {
+// Patterned balls whose orientation moved visibly (`stale`, by index in
+// balls), starting where the last frame's budget ran out. Plain balls look
+// the same at any orientation.
+void redrawWithinBudget(world& w, const std::vector<std::uint8_t>& stale) {
     const auto n = static_cast<std::int64_t>(w.balls.size());
     if (n == 0) return;
     if (w.drawCursor >= n) w.drawCursor = 0;
     const std::int64_t start = win->monotonicNs();
     for (std::int64_t i = 0; i < n; ++i) {
-        ball& b = *w.balls[static_cast<std::size_t>((w.drawCursor + i) % n)];
-        if (b.style == 0 || !b.rotChanged()) continue;
+        const auto at = static_cast<std::size_t>((w.drawCursor + i) % n);
+        if (!stale[at]) continue;
+        ball& b = *w.balls[at];
         if (win->monotonicNs() - start > redrawBudgetNs) {
             w.drawCursor = (w.drawCursor + i) % n;
             return;
@@ -61,7 +64,13 @@ void redrawWithinBudget(world& w) {
 
 // All moves of the frame go to the window manager in one deferred batch; when
 // the batch cannot be made, each window is moved on its own.
-void moveWindows(world& w, bool reassertTopmost) {
+// The rounded position of a moved ball.
+struct roundedPlace {
+    std::int64_t x, y;
+};
+
+// `to` holds each moved ball's rounded position.
+void moveWindows(world& w, bool reassertTopmost, const std::vector<roundedPlace>& to) {
     if (w.movedBalls.empty()) return;
     const std::uint32_t flags = reassertTopmost ? (SWP_NOSIZE | SWP_NOACTIVATE)
                                                 : (SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -69,9 +78,9 @@ void moveWindows(world& w, bool reassertTopmost) {
     handle batch = win->BeginDeferWindowPos(static_cast<std::int32_t>(w.movedBalls.size()));
     if (batch) {
         batched = true;
-        for (const ballRef& b : w.movedBalls) {
-            batch = win->DeferWindowPos(batch, b->hwnd, HWND_TOPMOST, static_cast<std::int32_t>(roundHalfAwayInt(b->x)),
-                                        static_cast<std::int32_t>(roundHalfAwayInt(b->y)), 0, 0, flags);
+        for (std::size_t k = 0; k < w.movedBalls.size(); ++k) {
+            batch = win->DeferWindowPos(batch, w.movedBalls[k]->hwnd, HWND_TOPMOST, static_cast<std::int32_t>(to[k].x),
+                                        static_cast<std::int32_t>(to[k].y), 0, 0, flags);
             if (!batch) {
                 batched = false;
                 break;
@@ -80,9 +89,9 @@ void moveWindows(world& w, bool reassertTopmost) {
         if (batched) win->EndDeferWindowPos(batch);
     }
     if (!batched) {
-        for (const ballRef& b : w.movedBalls) {
-            win->SetWindowPos(b->hwnd, HWND_TOPMOST, static_cast<std::int32_t>(roundHalfAwayInt(b->x)),
-                              static_cast<std::int32_t>(roundHalfAwayInt(b->y)), 0, 0, flags);
+        for (std::size_t k = 0; k < w.movedBalls.size(); ++k) {
+            win->SetWindowPos(w.movedBalls[k]->hwnd, HWND_TOPMOST, static_cast<std::int32_t>(to[k].x),
+                              static_cast<std::int32_t>(to[k].y), 0, 0, flags);
         }
     }
 }
@@ -120,32 +129,46 @@ void tick() {
 
     // Clamp into the work area, so that a shrinking one pushes every ball
     // inside, frozen or dragged; the upper bound wins for an oversized ball.
+    // The same pass notes which balls need drawing again: nothing between
+    // here and the redraws turns a ball, so the answers hold until then.
+    static std::vector<roundedPlace> to;
+    static std::vector<std::uint8_t> stale;
+    static std::vector<ball*> dragged;
     w.movedBalls.clear();
-    for (const ballRef& bp : w.balls) {
-        ball& b = *bp;
+    to.clear();
+    dragged.clear();
+    stale.assign(w.balls.size(), 0);
+    for (std::size_t k = 0; k < w.balls.size(); ++k) {
+        ball& b = *w.balls[k];
         const double side = static_cast<double>(b.size);
         const double margin = (side - 2 * b.r) / 2;
         b.x = std::min(std::max(b.x, static_cast<double>(w.workArea.L) - margin),
                        static_cast<double>(w.workArea.R) - side + margin);
         b.y = std::min(std::max(b.y, static_cast<double>(w.workArea.T) - margin),
                        static_cast<double>(w.workArea.B) - side + margin);
-        if (reassertTopmost || !b.placed || roundHalfAwayInt(b.x) != b.sx || roundHalfAwayInt(b.y) != b.sy) {
-            w.movedBalls.push_back(bp);
+        const std::int64_t roundX = roundHalfAwayInt(b.x), roundY = roundHalfAwayInt(b.y);
+        if (reassertTopmost || !b.placed || roundX != b.sx || roundY != b.sy) {
+            w.movedBalls.push_back(&b);
+            to.push_back({roundX, roundY});
+        }
+        const bool turned = b.style != 0 && b.rotChanged();
+        // The ball in the hand is redrawn whenever it turned visibly, whatever
+        // the budget, and then no longer needs it.
+        if (turned && b.dragging) {
+            dragged.push_back(&b);
+        } else {
+            stale[k] = turned;
         }
     }
+    for (ball* b : dragged) redraw(*b);
+    redrawWithinBudget(w, stale);
 
-    // The ball in the hand is redrawn whenever it turned visibly, whatever
-    // the budget.
-    for (const ballRef& b : w.balls) {
-        if (b->dragging && b->style != 0 && b->rotChanged()) redraw(*b);
-    }
-    redrawWithinBudget(w);
-
-    moveWindows(w, reassertTopmost);
-    for (const ballRef& b : w.movedBalls) {
-        b->sx = roundHalfAwayInt(b->x);
-        b->sy = roundHalfAwayInt(b->y);
-        b->placed = true;
+    moveWindows(w, reassertTopmost, to);
+    for (std::size_t k = 0; k < w.movedBalls.size(); ++k) {
+        ball& b = *w.movedBalls[k];
+        b.sx = to[k].x;
+        b.sy = to[k].y;
+        b.placed = true;
     }
 }
 

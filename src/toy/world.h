@@ -74,7 +74,7 @@ struct world {
     std::vector<ballRef> balls;        // creation order
     std::vector<ballRef> sortedBalls;  // by the disc's left edge, kept by the collision pass
     std::unordered_map<handle, ballRef> ballByHwnd;
-    std::vector<ballRef> movedBalls;  // scratch, rebuilt by every frame
+    std::vector<ball*> movedBalls;  // scratch, rebuilt by every frame; every ball in it is in balls
 
     rect workArea{0, 0, 0, 0};
     double dpiScale = 1.0;

@@ -23,7 +23,14 @@ struct api {
 
     static void log(const char* name) {
         fakeWin& s = f();
-        ++s.callCounts[name];
+        if (!s.countCalls) return;
+        // Looked up by the name as it is, without making a string of it.
+        const auto it = s.callCounts.find(std::string_view(name));
+        if (it != s.callCounts.end()) {
+            ++it->second;
+        } else {
+            s.callCounts.emplace(name, 1);
+        }
         if (s.logCalls) s.calls.emplace_back(name);
     }
 
@@ -708,6 +715,7 @@ void fakeWin::failAlways(const std::string& name) { failures_[name].push_back(fa
 void fakeWin::clearFailures() { failures_.clear(); }
 
 bool fakeWin::fails(const char* name) {
+    if (failures_.empty()) return false;
     auto it = failures_.find(name);
     if (it == failures_.end() || it->second.empty()) return false;
     failure& rule = it->second.front();

@@ -163,6 +163,9 @@ public:
     // loop with nothing left to do still ends in a test.
     std::int64_t messageBudget = 1'000'000;
     bool logCalls = true;
+    // Off, calls are neither counted nor logged (the benchmark's frames make many
+    // thousands, and counting would cost more than the toy's own work).
+    bool countCalls = true;
 
     // The next `times` calls of `name` fail, after `skip` more succeed.
     void failCall(const std::string& name, int skip = 0, int times = 1);
@@ -179,7 +182,7 @@ public:
     std::vector<move> moves;
     std::vector<drawnText> texts;
     std::vector<std::string> calls;  // names in call order, while logCalls
-    std::map<std::string, std::int64_t> callCounts;
+    std::map<std::string, std::int64_t, std::less<>> callCounts;
     std::vector<std::uint32_t> sleeps;
     handle capture = 0;
     handle focus = 0;

@@ -14,3 +14,8 @@ add_test(NAME zibber-lab-cli COMMAND ${CMAKE_CURRENT_LIST_DIR}/../../tests/tools
 add_test(NAME icon-up-to-date
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/../../tests/tools/icon-up-to-date.sh $<TARGET_FILE:zibber-lab>
           ${PROJECT_SOURCE_DIR}/res/zibber.ico)
+
+# What the tool draws and simulates is, bit for bit, what it was when the
+# digests in tests/tools/pinned were taken.
+add_test(NAME pinned-outputs
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/../../tests/tools/pinned-outputs.sh $<TARGET_FILE:zibber-lab>)

@@ -56,6 +56,32 @@ TEST_CASE("hashToUnit gives multiples of 1/65535 in [0, 1], and 0 for 0") {
     }
 }
 
+TEST_CASE("over65535 is the division by 65535 for every 16-bit value, to the last bit") {
+    std::int64_t wrong = 0;
+    for (std::uint32_t v = 0; v <= 65535; ++v) wrong += over65535(v) != static_cast<double>(v) / 65535.0;
+    CHECK(wrong == 0);
+}
+
+TEST_CASE("noise with a memo gives the plain forms' numbers along any path, cell after cell") {
+    // Short steps along lines through many cells, both ways along each axis
+    // and slanted, so that the memos step to neighbours and jump.
+    vnoiseMemo octave[3];
+    vnoiseMemo one;
+    cellularMemo cells;
+    std::int64_t wrong = 0;
+    for (int line = 0; line < 12; ++line) {
+        const double dx = std::sin(line * 1.3) * 0.07, dy = std::cos(line * 0.7) * 0.05, dz = (line % 3 - 1) * 0.09;
+        double x = -3.1 + line, y = 2.2 - line * 0.5, z = 0.3 * line;
+        for (int i = 0; i < 400; ++i, x += dx, y += dy, z += dz) {
+            wrong += vnoise(one, x, y, z) != vnoise(x, y, z);
+            wrong += fbm(octave, x, y, z) != fbm(x, y, z);
+            const cellularResult a = cellular(cells, x, y, z), b = cellular(x, y, z);
+            wrong += a.f1 != b.f1 || a.f2 != b.f2 || a.id != b.id;
+        }
+    }
+    CHECK(wrong == 0);
+}
+
 TEST_CASE("vnoise equals the corner hash at lattice points and floors negative coordinates") {
     CHECK(vnoise(0, 0, 0) == 0.0);
     CHECK(vnoise(2, -3, 5) == 22604 / 65535.0);

@@ -1,5 +1,6 @@
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "look/surface.h"
@@ -166,6 +167,48 @@ TEST_CASE("the maps of a surface") {
         CHECK(outside > count / 4);
         CHECK(b.alphaA[at(b, 0, 0)] == 0.0f);
         CHECK(b.alphaA[at(b, 53, 5)] == 0.0f);  // d = 47.5027 > r + 0.5
+    }
+}
+
+TEST_CASE("every pixel's maps are its pixel's own sums, rounded to 32 bits, at any size") {
+    // The maps are worked out a ring of four pixels at a time and from
+    // estimated powers where that decides the float; each must still be
+    // exactly what the pixel's own arithmetic gives.
+    struct row {
+        double r;
+        std::int64_t size;  // 0: by the sizing rule
+    };
+    for (row c : {row{18, 0}, row{59, 0}, row{230, 0}, row{0.7, 0}, row{6.25, 15}, row{20.3, 41}}) {
+        CAPTURE(c.r);
+        CAPTURE(c.size);
+        ballWorld bw;
+        ball b;
+        b.r = c.r;
+        b.size = c.size > 0 ? c.size : ballSizeFor(c.r, 1);
+        b.initSurface();
+        const std::int64_t n = b.size;
+        const double half = static_cast<double>(n) / 2;
+        std::int64_t wrong = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            for (std::int64_t j = 0; j < n; ++j) {
+                const double dx = static_cast<double>(j) + 0.5 - half, dy = static_cast<double>(i) + 0.5 - half;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                const double cover = std::min(1.0, c.r - d + 0.5);
+                const std::size_t k = at(b, i, j);
+                if (cover <= 0) {
+                    wrong += b.alphaA[k] != 0.0f || b.shade[k] != 0.0f || b.spec[k] != 0.0f;
+                    continue;
+                }
+                const double m = std::min(d / c.r, 1.0);
+                const double nx = dx / c.r, ny = dy / c.r, nz = std::sqrt(std::max(0.0, 1 - m * m));
+                const surfaceLight l = lightAt(nx, ny, nz);
+                wrong += b.alphaA[k] != static_cast<float>(cover) || b.nrm[3 * k] != static_cast<float>(nx) ||
+                         b.nrm[3 * k + 1] != static_cast<float>(ny) || b.nrm[3 * k + 2] != static_cast<float>(nz) ||
+                         b.shade[k] != static_cast<float>(l.shade) || b.spec[k] != static_cast<float>(l.spec);
+            }
+        }
+        CHECK(wrong == 0);
+        b.freeSurface();
     }
 }
 

@@ -115,6 +115,31 @@ TEST_CASE("tick: resting windows are moved only to reassert top-most, every 240t
     }
 }
 
+TEST_CASE("tick: once the balls have come to rest, a frame draws, presents and moves nothing") {
+    // Three patterned balls dropped with a spin under gravity, as the toy
+    // starts; after a few seconds they lie still on the floor.
+    stillWorld sw;
+    sw.w.gravY = 1;
+    ballRef balls[] = {sw.add(300, 200, 50, 12), sw.add(800, 100, 40, 29), sw.add(1400, 400, 60, 3)};
+    balls[0]->vx = 400;
+    balls[1]->omega = 3;
+    balls[2]->wx = 2;
+    for (int i = 1; i <= 720; ++i) sw.frame();  // 11.5 s, ending on a reassertion
+    for (const ballRef& b : balls) {
+        CHECK(b->vy == 0);
+        CHECK(b->omega == 0);
+    }
+    sw.fw.moves.clear();
+    const std::int64_t presents = sw.fw.count("UpdateLayeredWindow");
+    const std::int64_t defers = sw.fw.count("BeginDeferWindowPos") + sw.fw.count("SetWindowPos");
+    const mat3 before = balls[1]->rot;
+    for (int i = 1; i < 240; ++i) sw.frame();
+    CHECK(sw.fw.count("UpdateLayeredWindow") == presents);
+    CHECK(sw.fw.count("BeginDeferWindowPos") + sw.fw.count("SetWindowPos") == defers);
+    CHECK(sw.fw.moves.empty());
+    CHECK(balls[1]->rot == before);
+}
+
 TEST_CASE("tick: windows go where the rounded position is, halves away from zero") {
     struct row {
         double x;

@@ -1,0 +1,210 @@
+// Quick estimates of sine, arc tangent, arc sine and powers, for work that
+// only asks which side of a line a value falls on: the pattern styles, and the
+// rounding of a ball's light to 32-bit floats.
+//
+// An estimate never decides alone: a style first works its deciding value out
+// from estimates; when that value lies farther than `decisionMargin` from
+// every line where the answer changes, the answer is the one the library's
+// functions give, and the library is never called. Only near a line does the
+// style compute the value again, exactly as written, with the library. The
+// pixels are the same bit for bit; most of them just cost less.
+//
+// The estimates stay within `estimateError` of the library's results (a unit
+// test holds them to it over many arguments); the styles' formulas multiply
+// such differences by less than 100, so the margin leaves a factor of more
+// than a thousand to spare.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+
+#include "core/rounding.h"
+
+namespace zibber {
+
+inline constexpr double estimateError = 1e-14;
+inline constexpr double decisionMargin = 1e-9;
+
+namespace detail {
+
+// The circle in 64 steps: 2 pi / 64 split so that n times the first part is
+// exact for n below 2^20, and the rest.
+inline constexpr double stepHigh = 0.09817477042088285;
+inline constexpr double stepLow = 3.79818781656637e-12;
+inline constexpr double stepsPerRadian = 10.185916357881302;
+// Beyond this the library is asked directly.
+inline constexpr double estimateRange = 1e5;
+// Adding and taking away 1.5 * 2^52 rounds a double below 2^51 to a whole
+// number, without a branch.
+inline constexpr double roundingShift = 6755399441055744.0;
+
+// sin and cos at the 64 steps, from the library, and the Taylor series of
+// atan about i / 32 for i = 0..32 to the eighth power, made once. The series'
+// coefficient of h^k is (-1)^k / k * Im((c + i)^-k).
+struct trigTables {
+    std::array<double, 64> sin{}, cos{};
+    std::array<std::array<double, 9>, 33> atan{};
+};
+inline const trigTables& tables() {
+    static const trigTables t = [] {
+        trigTables m;
+        for (std::size_t i = 0; i < 64; ++i) {
+            m.sin[i] = std::sin(static_cast<double>(i) * (2 * std::numbers::pi / 64));
+            m.cos[i] = std::cos(static_cast<double>(i) * (2 * std::numbers::pi / 64));
+        }
+        for (std::size_t i = 0; i < m.atan.size(); ++i) {
+            const double c = static_cast<double>(i) / 32;
+            m.atan[i][0] = std::atan(c);
+            const std::complex<double> inverse = 1.0 / std::complex<double>(c, 1.0);
+            std::complex<double> power = 1.0;
+            for (std::size_t k = 1; k < m.atan[i].size(); ++k) {
+                power *= inverse;
+                m.atan[i][k] = (k % 2 == 0 ? 1.0 : -1.0) / static_cast<double>(k) * power.imag();
+            }
+        }
+        return m;
+    }();
+    return t;
+}
+
+// sin(x + quarter * pi/2) from the nearest step: the remainder d is within
+// pi/64, where four terms of each series leave less than 1e-14.
+inline double sinFromSteps(double x, std::size_t quarter) {
+    const double n = (x * stepsPerRadian + roundingShift) - roundingShift;
+    const double d = (x - n * stepHigh) - n * stepLow;
+    const auto i = (static_cast<std::size_t>(static_cast<std::int64_t>(n)) + 16 * quarter) & 63;
+    const double d2 = d * d;
+    const double sinD = d + d * d2 * (-1.0 / 6 + d2 * (1.0 / 120 + d2 * (-1.0 / 5040)));
+    const double cosD = 1 + d2 * (-1.0 / 2 + d2 * (1.0 / 24 + d2 * (-1.0 / 720 + d2 * (1.0 / 40320))));
+    const trigTables& t = tables();
+    return t.sin[i] * cosD + t.cos[i] * sinD;
+}
+
+}  // namespace detail
+
+inline double sinEstimate(double x) {
+    if (!(std::fabs(x) < detail::estimateRange)) return std::sin(x);
+    return detail::sinFromSteps(x, 0);
+}
+
+inline double cosEstimate(double x) {
+    if (!(std::fabs(x) < detail::estimateRange)) return std::cos(x);
+    return detail::sinFromSteps(x, 1);
+}
+
+// The angle of the point (x, y), in [-pi, pi], with the library's signs for
+// zeros.
+inline double atan2Estimate(double y, double x) {
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double across = std::max(ax, ay);
+    if (!(across < detail::estimateRange) || across == 0) return std::atan2(y, x);
+    const double a = std::min(ax, ay) / across;  // in [0, 1]
+    // The series about the nearest of 33 points c: within 1/64 of c, eight
+    // powers leave less than 1e-17.
+    const auto i = static_cast<std::size_t>(static_cast<std::int64_t>(a * 32 + 0.5));
+    const double h = a - static_cast<double>(i) / 32;
+    const std::array<double, 9>& k = detail::tables().atan[i];
+    const double h2 = h * h;
+    const double high = k[5] + h * k[6] + h2 * (k[7] + h * k[8]);
+    double angle = k[0] + h * k[1] + h2 * (k[2] + h * k[3] + h2 * (k[4] + h * high));
+    // Into the right octant and quadrant by arithmetic rather than branches,
+    // which would go either way from one pixel to the next.
+    const double steep = ay > ax ? 1.0 : 0.0;
+    angle = steep * (std::numbers::pi / 2) + (1 - 2 * steep) * angle;
+    const double left = std::signbit(x) ? 1.0 : 0.0;
+    angle = left * std::numbers::pi + (1 - 2 * left) * angle;
+    return std::copysign(angle, y);
+}
+
+namespace detail {
+
+// ln 2 and ln 2 / 64 split so that whole multiples of the first parts up to
+// 2^20 are exact, and the rests.
+inline constexpr double ln2High = 0.6931471803691238;
+inline constexpr double ln2Low = 1.9082149292705877e-10;
+inline constexpr double ln2StepHigh = 0.01083042469326756;
+inline constexpr double ln2StepLow = 2.9815858269852933e-12;
+inline constexpr double stepsPerLn2 = 92.33248261689366;
+
+// For the logarithm: the mantissa's range [1, 2) in 128 steps, with 1/c and
+// ln c at each step's centre c; for the exponential, 2^(i/64). From the
+// library, made once.
+struct powTables {
+    std::array<double, 128> inverse{}, logCentre{};
+    std::array<double, 64> twoTo{};
+};
+inline const powTables& powTable() {
+    static const powTables t = [] {
+        powTables m;
+        for (std::size_t i = 0; i < 128; ++i) {
+            const double c = 1 + (static_cast<double>(i) + 0.5) / 128;
+            m.inverse[i] = 1 / c;
+            m.logCentre[i] = std::log(c);
+        }
+        for (std::size_t i = 0; i < 64; ++i) m.twoTo[i] = std::exp2(static_cast<double>(i) / 64);
+        return m;
+    }();
+    return t;
+}
+
+}  // namespace detail
+
+// x^y for x in (0, 2) and a moderate y (the light's exponents, 1.35 to 90),
+// within 1e-12 of it relatively (the rounding of y ln x, up to about 700, is
+// most of that). Results below 1e-290 and anything outside
+// that range come from the library.
+inline double powEstimate(double x, double y) {
+    if (!(x > 1e-300 && x < 2)) return std::pow(x, y);
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto exponent = static_cast<std::int64_t>(bits >> 52) - 1023;
+    const double mantissa = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const auto step = static_cast<std::size_t>((bits >> 45) & 127);
+    const detail::powTables& t = detail::powTable();
+    // ln x = e ln 2 + ln c + ln(1 + s), with |s| below 1/256: seven terms.
+    const double s = mantissa * t.inverse[step] - 1;
+    const double s2 = s * s;
+    const double log1p = s - s2 * (1.0 / 2 - s * (1.0 / 3 - s * (1.0 / 4 - s * (1.0 / 5 - s * (1.0 / 6 - s / 7)))));
+    const auto e = static_cast<double>(exponent);
+    const double logX = e * detail::ln2High + (t.logCentre[step] + (log1p + e * detail::ln2Low));
+    const double z = y * logX;
+    if (!(z > -667 && z < 700)) return std::pow(x, y);
+    // e^z = 2^(k/64) e^r with |r| below ln 2 / 128: seven terms.
+    const double k = (z * detail::stepsPerLn2 + detail::roundingShift) - detail::roundingShift;
+    const double r = (z - k * detail::ln2StepHigh) - k * detail::ln2StepLow;
+    const double expR =
+        1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720))))));
+    const auto whole = static_cast<std::int64_t>(k);
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + (whole >> 6)) << 52);
+    return t.twoTo[static_cast<std::size_t>(whole & 63)] * expR * scale;
+}
+
+// Whether every value within `error` of v rounds to the same 32-bit float as
+// v does: v lies farther than that from the two midpoints beside float(v).
+// Meant for values in the normal range of floats.
+inline bool sameFloatWithin(double v, double error) {
+    const float f = static_cast<float>(v);
+    if (!(f > 0) || !std::isfinite(f)) return false;
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const double below = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits - 1))) / 2;
+    const double above = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2;
+    return v - below > error && above - v > error;
+}
+
+// For v in [-1, 1].
+inline double asinEstimate(double v) { return atan2Estimate(v, std::sqrt((1 - v) * (1 + v))); }
+
+// Whether v lies within the decision margin of a whole multiple of `step`.
+inline bool nearMultiple(double v, double step) {
+    const double q = v / step;
+    return !(std::fabs(q - roundHalfAway(q)) * step > decisionMargin);
+}
+
+// Whether v lies within the decision margin of `line`.
+inline bool nearLine(double v, double line) { return !(std::fabs(v - line) > decisionMargin); }
+
+}  // namespace zibber
