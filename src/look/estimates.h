@@ -1,4 +1,4 @@
-// Quick estimates of sine, arc tangent, arc sine and powers, for work that
+// Quick estimates of sine, cosine, arc tangent and powers, for work that
 // only asks which side of a line a value falls on: the pattern styles, and the
 // rounding of a ball's light to 32-bit floats.
 //
@@ -194,9 +194,6 @@ inline bool sameFloatWithin(double v, double error) {
     const double above = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2;
     return v - below > error && above - v > error;
 }
-
-// For v in [-1, 1].
-inline double asinEstimate(double v) { return atan2Estimate(v, std::sqrt((1 - v) * (1 + v))); }
 
 // Whether v lies within the decision margin of a whole multiple of `step`.
 inline bool nearMultiple(double v, double step) {

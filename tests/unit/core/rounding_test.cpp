@@ -37,17 +37,29 @@ std::vector<double> awkwardValues() {
     return v;
 }
 
+// Nearest, halves away from zero, the sign of zero kept, from the floor of
+// the magnitude. (Not
+// the library's round: some C libraries add one half and floor, and so send
+// 0.49999999999999994 to 1.)
+double roundReference(double v) {
+    if (!std::isfinite(v)) return v;
+    const double a = std::fabs(v);
+    const double down = std::floor(a);
+    const double rest = a - down;  // exact for a >= 0
+    return std::copysign(rest >= 0.5 ? down + 1 : down, v);
+}
+
 }  // namespace
 
-TEST_CASE("rounding: the four rules give the C library's results bit for bit, signed zeros included") {
+TEST_CASE("rounding: the four rules bit for bit, signed zeros included: the library's trunc, floor and ceil, and halves away from zero") {
     for (double v : awkwardValues()) {
         CAPTURE(v);
-        CHECK(same(roundHalfAway(v), std::round(v)));
+        CHECK(same(roundHalfAway(v), roundReference(v)));
         CHECK(same(truncTowardZero(v), std::trunc(v)));
         CHECK(same(floorDown(v), std::floor(v)));
         CHECK(same(ceilUp(v), std::ceil(v)));
         if (std::isfinite(v) && std::fabs(v) < 9e18) {
-            CHECK(roundHalfAwayInt(v) == static_cast<std::int64_t>(std::round(v)));
+            CHECK(roundHalfAwayInt(v) == static_cast<std::int64_t>(roundReference(v)));
             CHECK(truncInt(v) == static_cast<std::int64_t>(std::trunc(v)));
             CHECK(floorInt(v) == static_cast<std::int64_t>(std::floor(v)));
             CHECK(ceilInt(v) == static_cast<std::int64_t>(std::ceil(v)));
@@ -58,6 +70,8 @@ TEST_CASE("rounding: the four rules give the C library's results bit for bit, si
 TEST_CASE("rounding: worked values") {
     CHECK(roundHalfAway(10.5) == 11);
     CHECK(roundHalfAway(-10.5) == -11);
+    CHECK(roundHalfAway(0.49999999999999994) == 0);
+    CHECK(roundHalfAway(-0.49999999999999994) == 0);
     CHECK(truncTowardZero(-2.9) == -2);
     CHECK(floorInt(-0.25) == -1);
     CHECK(ceilInt(-0.25) == 0);

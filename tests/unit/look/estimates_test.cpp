@@ -12,7 +12,7 @@ using namespace zibber;
 TEST_CASE("trig estimates stay within estimateError of the library") {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    double worstSin = 0, worstCos = 0, worstAtan = 0, worstAsin = 0;
+    double worstSin = 0, worstCos = 0, worstAtan = 0;
     for (int i = 0; i < 200000; ++i) {
         // Arguments as the styles make them (tens at most), and some far out.
         const double x = unit(random) * (i % 10 == 0 ? 5e4 : 40.0);
@@ -24,15 +24,11 @@ TEST_CASE("trig estimates stay within estimateError of the library") {
         if (i % 11 == 0) px *= 1e-9;
         if (i % 13 == 0) px = 0;
         worstAtan = std::max(worstAtan, std::fabs(atan2Estimate(py, px) - std::atan2(py, px)));
-        double v = unit(random);
-        if (i % 5 == 0) v = std::copysign(1 - std::fabs(v) * 1e-10, v);
-        worstAsin = std::max(worstAsin, std::fabs(asinEstimate(v) - std::asin(v)));
     }
     CHECK(worstSin <= estimateError);
     CHECK(worstCos <= estimateError);
     CHECK(worstAtan <= estimateError);
-    CHECK(worstAsin <= estimateError);
-    MESSAGE("largest differences: sin ", worstSin, ", cos ", worstCos, ", atan2 ", worstAtan, ", asin ", worstAsin);
+    MESSAGE("largest differences: sin ", worstSin, ", cos ", worstCos, ", atan2 ", worstAtan);
 }
 
 TEST_CASE("trig estimates: the library's answers at the axes, signed zeros included") {
@@ -44,8 +40,6 @@ TEST_CASE("trig estimates: the library's answers at the axes, signed zeros inclu
             CHECK(std::signbit(atan2Estimate(y, x)) == std::signbit(std::atan2(y, x)));
         }
     }
-    CHECK(asinEstimate(1.0) == std::asin(1.0));
-    CHECK(asinEstimate(-1.0) == std::asin(-1.0));
     CHECK(std::isnan(sinEstimate(NAN)));
     CHECK(nearMultiple(2.0000000000001, 0.5));
     CHECK(!nearMultiple(2.00001, 0.5));
