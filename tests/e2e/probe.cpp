@@ -24,6 +24,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -132,10 +133,22 @@ int usage(const char* why) {
 bool writeWhole(const wchar_t* path, const std::string& text) {
     std::wstring tmp = std::wstring(path) + L".tmp";
     FILE* f = _wfopen(tmp.c_str(), L"wb");
-    if (!f) return false;
+    if (!f) {
+        std::fprintf(stderr, "zibber-probe: cannot create %ls (errno %d)\n", tmp.c_str(), errno);
+        return false;
+    }
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fclose(f) == 0 && ok;
-    return ok && MoveFileExW(tmp.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+    if (!ok) {
+        std::fprintf(stderr, "zibber-probe: cannot write %ls\n", tmp.c_str());
+        return false;
+    }
+    if (!MoveFileExW(tmp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+        std::fprintf(stderr, "zibber-probe: cannot rename %ls (error %lu)\n", tmp.c_str(),
+                     static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
+    return true;
 }
 
 int windowsCommand(const wchar_t* out, int argc, wchar_t** argv) {

@@ -40,6 +40,15 @@ class Failure(Exception):
     """A scenario's check did not hold."""
 
 
+class ProbeFailed(Failure):
+    """The probe ended with an error: 2 for bad arguments, anything else from
+    the probe or from Wine itself. `output` is what the probes last printed."""
+
+    def __init__(self, code, output):
+        super().__init__(f"the probe failed with exit code {code}" + (f" ({output})" if output else ""))
+        self.code = code
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -285,6 +294,15 @@ class Session:
         proc = self._wine([self.probe_exe, self._windows_path(target)] + args, "probe-output.txt")
         return proc, target
 
+    def _probe_output(self):
+        """The last lines the probes printed, to explain a failure."""
+        try:
+            with open(self.path("probe-output.txt"), "rb") as f:
+                lines = f.read().decode("utf-8", "replace").splitlines()
+        except OSError:
+            return ""
+        return " | ".join(lines[-5:])
+
     def _read_probe(self, proc, target, timeout):
         try:
             rc = proc.wait(timeout=timeout)
@@ -292,14 +310,23 @@ class Session:
             proc.kill()
             raise Failure(f"the probe did not answer within {timeout} s")
         if rc != 0:
-            raise Failure(f"the probe failed with exit code {rc}")
+            raise ProbeFailed(rc, self._probe_output())
         with open(target) as f:
             return json.load(f)
 
     def snapshot(self, exe="zibber.exe"):
-        """The toy's windows now."""
-        proc, target = self._run_probe(["windows", "--exe", exe])
-        d = self._read_probe(proc, target, 30)
+        """The toy's windows now. Looking is harmless to repeat: a probe that
+        Wine failed to run (rarely, on a busy machine) is run again, and the
+        failure is kept in the log."""
+        for attempt in range(3):
+            proc, target = self._run_probe(["windows", "--exe", exe])
+            try:
+                d = self._read_probe(proc, target, 30)
+                break
+            except ProbeFailed as e:
+                if e.code == 2 or attempt == 2:
+                    raise
+                self.log(f"{e}; looking again")
         return Snapshot(d["samples"][0], tuple(d["workArea"]), d["dpi"])
 
     def record(self, samples, interval_ms=10, exe="zibber.exe"):
