@@ -2,21 +2,16 @@
 
 #include <cmath>
 
-#include "fakewin/fakewin.h"
 #include "lab.h"
-#include "toy/world.h"
+#include "lab_world.h"
 
 namespace zibber::lab {
 
 ballPixels renderBall(const ballLook& look) {
-    fake::fakeWin platform;
-    platform.logCalls = false;
-    world w;
-    initWorld(w);
+    labWorld lab;
+    world& w = lab.w;
     w.dpiScale = look.dpiScale;
     w.ditherOn = look.dither;
-    world* const previous = theWorld;
-    theWorld = &w;
 
     ball b;
     b.r = look.radius;
@@ -33,7 +28,6 @@ ballPixels renderBall(const ballLook& look) {
         out.px.assign(b.px.begin(), b.px.end());
     }
     b.freeSurface();
-    theWorld = previous;
     if (out.px.empty()) throw usageError{"cannot make a surface of " + std::to_string(out.size) + " pixels square"};
     return out;
 }

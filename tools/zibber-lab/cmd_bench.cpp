@@ -28,6 +28,7 @@
 #include "fakewin/fakewin.h"
 #include "icons/icon_physics.h"
 #include "lab.h"
+#include "lab_world.h"
 #include "look/pattern.h"
 #include "menu/canvas.h"
 #include "menu/layout.h"
@@ -140,13 +141,8 @@ struct drawFigures {
 constexpr double drawRadius = 59;
 
 drawFigures benchDraw(const method& how) {
-    fake::fakeWin platform;
-    platform.logCalls = false;
-    platform.countCalls = false;
-    world w;
-    initWorld(w);
-    world* const previous = theWorld;
-    theWorld = &w;
+    labWorld lab;
+    world& w = lab.w;
 
     ball b;
     b.r = drawRadius;
@@ -183,18 +179,12 @@ drawFigures benchDraw(const method& how) {
         out.smooth[s] = figures[2 * s + 1];
     }
     b.freeSurface();
-    theWorld = previous;
     return out;
 }
 
 figure benchInitSurface(const method& how, double radius) {
-    fake::fakeWin platform;
-    platform.logCalls = false;
-    platform.countCalls = false;
-    world w;
-    initWorld(w);
-    world* const previous = theWorld;
-    theWorld = &w;
+    labWorld lab;
+    world& w = lab.w;
     ball b;
     b.r = radius;
     b.size = ballSizeFor(radius, w.dpiScale);
@@ -209,7 +199,6 @@ figure benchInitSurface(const method& how, double radius) {
         return msSince(start);
     });
     b.freeSurface();
-    theWorld = previous;
     return f;
 }
 
@@ -233,13 +222,9 @@ figure benchTick(const method& how, bool ownWorkOnly, bool icons) {
     constexpr int timedFrames = 30;
     constexpr std::int64_t stepNs = 16'000'000;
 
-    fake::fakeWin platform;
-    platform.logCalls = false;
-    platform.countCalls = false;
-    world w;
-    initWorld(w);
-    world* const previous = theWorld;
-    theWorld = &w;
+    labWorld lab;
+    world& w = lab.w;
+    fake::fakeWin& platform = lab.platform;
     w.iconsOn = icons;
     w.workArea = {0, 0, 1920, 1040};
     platform.workArea = w.workArea;
@@ -343,7 +328,6 @@ figure benchTick(const method& how, bool ownWorkOnly, bool icons) {
         return ms;
     });
     win = standIn;
-    theWorld = previous;
     return f;
 }
 

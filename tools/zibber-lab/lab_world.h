@@ -1,0 +1,27 @@
+#pragma once
+// A world of the toy's own on the in-memory platform, for the time a
+// subcommand renders or measures with it; the previous world comes back after.
+
+#include "fakewin/fakewin.h"
+#include "toy/world.h"
+
+namespace zibber::lab {
+
+struct labWorld {
+    fake::fakeWin platform;
+    world w;
+    world* const previous = theWorld;
+
+    labWorld() {
+        // Rendering and timing need none of the stand-in's call records.
+        platform.logCalls = false;
+        platform.countCalls = false;
+        initWorld(w);
+        theWorld = &w;
+    }
+    ~labWorld() { theWorld = previous; }
+    labWorld(const labWorld&) = delete;
+    labWorld& operator=(const labWorld&) = delete;
+};
+
+}  // namespace zibber::lab
