@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/rounding.h"
@@ -30,9 +32,34 @@ constexpr std::array<std::uint32_t, 5> levelBytes = [] {
     return bytes;
 }();
 
+// How far from a whole number the last value before a channel's truncation
+// must lie for an estimated colour to give the exact colour's byte. An
+// estimate is within colourEstimateError of the colour; the light multiplies
+// that by at most 1.18 and the packing by 255 or the dither by 4, which with
+// the rounding of a few operations stays far below this.
+constexpr double byteMargin = 1e-6;
+
+// Whether a value q in [0, 256), the last before a truncation, lies clear of
+// whole numbers by the margin, so that an estimate of it truncates as the exact
+// value does. (No branches: the three channels are asked together.)
+inline bool clearOfWhole(double q) {
+    const double f = q - static_cast<double>(truncInt(q));
+    return std::fabs(f - 0.5) < 0.5 - byteMargin;
+}
+
+// The same, for the light v of a channel (before its clamp) that the clamp
+// may decide instead: where it is clamped with room to spare, the byte is
+// that of 0 or 1 whatever the estimate. (With the dither the thresholds keep
+// even clamped channels clear of whole numbers.)
+inline bool clampedOrClear(double v, double q) {
+    return (v > 1 + byteMargin) | (v < -byteMargin) | clearOfWhole(q);
+}
+
 // One variant per combination of the retro look and the plain style, so that
 // the per-pixel loop carries neither test: plain balls never rotate a normal
 // nor ask for a pattern, and without the dither no threshold is looked up.
+// Styles whose runs estimate colours get a variant of their own that checks
+// each estimated pixel's bytes.
 //
 // A row is drawn in three passes over the part of it between its first and
 // last covered pixels: the normals turned into the ball's own coordinates,
@@ -40,7 +67,7 @@ constexpr std::array<std::uint32_t, 5> levelBytes = [] {
 // can share cells between neighbours), then light, dither and packing. The
 // pattern may be asked about a pixel that ends up transparent; it is a pure
 // function, so that changes nothing.
-template <bool dithered, bool plain>
+template <bool dithered, bool plain, bool estimating>
 void drawPixels(ball& b, std::int64_t blockSize) {
     const std::int64_t n = b.size;
     const auto width = static_cast<std::size_t>(n);
@@ -62,13 +89,22 @@ void drawPixels(ball& b, std::int64_t blockSize) {
             static_cast<std::uint8_t>((j / blockSize) % 8);
     }
     patternMemo memo;
+    // Cells of the cellular styles, kept for the whole ball.
+    std::unique_ptr<featureCache> cells;
+    if constexpr (!plain) {
+        cells = std::make_unique<featureCache>();
+        memo.cells.cache = cells.get();
+    }
     const patternRun run = patternRunFor(b.style);
     std::vector<double> coords;
     std::vector<colour> colours;
+    // bool is not a vector's element type here: its elements must be addressable.
+    std::unique_ptr<bool[]> estimated;
     if constexpr (!plain) {
         coords.resize(3 * width);
         colours.resize(width);
     }
+    if constexpr (estimating) estimated = std::make_unique<bool[]>(width);
 
     for (std::int64_t i = 0; i < n; ++i) {
         const auto rowStart = static_cast<std::size_t>(i * n);
@@ -94,7 +130,7 @@ void drawPixels(ball& b, std::int64_t blockSize) {
                 ys[j - first] = m[1] * nx + m[4] * ny + m[7] * nz;
                 zs[j - first] = m[2] * nx + m[5] * ny + m[8] * nz;
             }
-            run(memo, xs, ys, zs, end - first, col, col2, colours.data());
+            run(memo, xs, ys, zs, end - first, col, col2, colours.data(), estimated.get());
         }
 
         for (std::size_t j = first; j < end; ++j) {
@@ -117,19 +153,43 @@ void drawPixels(ball& b, std::int64_t blockSize) {
                 }
             }
 
-            const colour& c = plain ? col : colours[j - first];
             const double s = shade[rowStart + j];
             const double h = spec[rowStart + j];
-            const double red = clamp01(c[0] * s + h);
-            const double green = clamp01(c[1] * s + h);
-            const double blue = clamp01(c[2] * s + h);
+            // The last values before the channels' truncation: with the dither
+            // their levels, without it their premultiplied bytes.
+            auto lastValues = [&](const colour& c, double (&q)[3]) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double light = clamp01(c[ch] * s + h);
+                    q[ch] = dithered ? light * levels + t : 255 * (light * av);
+                }
+            };
+            double q[3];
+            lastValues(plain ? col : colours[j - first], q);
+            if constexpr (estimating) {
+                // An estimated colour decides the bytes only where every
+                // channel lies clear of the whole numbers its truncation cuts
+                // at (or, without the dither, is clamped with room to spare).
+                if (estimated[j - first]) {
+                    const colour& c = colours[j - first];
+                    bool certain = true;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const double v = c[ch] * s + h;
+                        certain &= dithered ? clearOfWhole(q[ch]) : clampedOrClear(v, q[ch]);
+                    }
+                    if (!certain) {
+                        lastValues(patternColor(b.style, coords[j - first], coords[width + j - first],
+                                                coords[2 * width + j - first], col, col2),
+                                   q);
+                    }
+                }
+            }
             if constexpr (dithered) {
                 // The channels lie in [0, 1] and t in (0, 1): the values are
                 // never negative, so truncation is their floor, and the level
                 // is one of 0 to 4.
-                const std::int64_t lr = truncInt(red * levels + t);
-                const std::int64_t lg = truncInt(green * levels + t);
-                const std::int64_t lb = truncInt(blue * levels + t);
+                const std::int64_t lr = truncInt(q[0]);
+                const std::int64_t lg = truncInt(q[1]);
+                const std::int64_t lb = truncInt(q[2]);
                 if (av == 1) {
                     o[j] = 0xFF000000u | levelBytes[static_cast<std::size_t>(lr)] << 16 |
                            levelBytes[static_cast<std::size_t>(lg)] << 8 | levelBytes[static_cast<std::size_t>(lb)];
@@ -139,8 +199,9 @@ void drawPixels(ball& b, std::int64_t blockSize) {
                            channelByte(static_cast<double>(lb) / levels * av);
                 }
             } else {
-                o[j] = channelByte(av) << 24 | channelByte(red * av) << 16 | channelByte(green * av) << 8 |
-                       channelByte(blue * av);
+                // channelByte(light * av), the premultiplied channel.
+                o[j] = channelByte(av) << 24 | static_cast<std::uint32_t>(truncInt(q[0])) << 16 |
+                       static_cast<std::uint32_t>(truncInt(q[1])) << 8 | static_cast<std::uint32_t>(truncInt(q[2]));
             }
         }
     }
@@ -160,11 +221,15 @@ void ball::draw() {
 
     const std::int64_t blockSize = 2 * truncInt(std::max(1.0, roundHalfAway(theWorld->dpiScale)));
     const bool plain = style == 0;
+    const bool estimating = patternEstimates(style);
     if (theWorld->ditherOn) {
-        plain ? drawPixels<true, true>(*this, blockSize) : drawPixels<true, false>(*this, blockSize);
+        plain        ? drawPixels<true, true, false>(*this, blockSize)
+        : estimating ? drawPixels<true, false, true>(*this, blockSize)
+                     : drawPixels<true, false, false>(*this, blockSize);
     } else {
-        plain ? drawPixels<false, true>(*this, blockSize)
-              : drawPixels<false, false>(*this, blockSize);
+        plain        ? drawPixels<false, true, false>(*this, blockSize)
+        : estimating ? drawPixels<false, false, true>(*this, blockSize)
+                     : drawPixels<false, false, false>(*this, blockSize);
     }
     drawnRot = rot;
 }

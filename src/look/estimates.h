@@ -22,6 +22,7 @@
 #include <complex>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 #include "core/rounding.h"
 
@@ -121,6 +122,11 @@ inline double atan2Estimate(double y, double x) {
     return std::copysign(angle, y);
 }
 
+// sin(2 atan2(a, b)), which is 2ab / (a^2 + b^2): within a few units in the
+// last place of the library's (which rounds an angle first), and NaN at the
+// origin, where no decision can be made from it.
+inline double doubleAngleSine(double a, double b) { return 2.0 * a * b / (a * a + b * b); }
+
 namespace detail {
 
 // ln 2 and ln 2 / 64 split so that whole multiples of the first parts up to
@@ -203,5 +209,99 @@ inline bool nearMultiple(double v, double step) {
 
 // Whether v lies within the decision margin of `line`.
 inline bool nearLine(double v, double line) { return !(std::fabs(v - line) > decisionMargin); }
+
+// Lines where a style's answer changes, kept as the places where the deciding
+// value crosses them, so that a pixel can tell which cell between two lines it
+// lies in by comparing its coordinates with them, without working the value
+// out, wherever it lies farther than the decision margin from every line.
+// Only near a line does the style ask the library.
+
+// Lines at given values of a coordinate y, ascending. For a deciding value
+// that moves at least as fast as y does (an arc sine of y, or a multiple of
+// one, as latitudes are), a y farther than the margin from a line gives a
+// value farther than the margin from the value's line.
+class coordinateLines {
+public:
+    explicit coordinateLines(std::vector<double> at) : at_(std::move(at)) {}
+
+    // The cell k, between lines k and k + 1, that holds y with the margin to
+    // spare; -1 when y lies within the margin of a line or outside the first
+    // and last. `hint` is the cell found before, or -1: a pixel's neighbour
+    // mostly lies in the same cell or the next.
+    int cellOf(double y, int& hint) const {
+        const int cells = static_cast<int>(at_.size()) - 1;
+        int k = hint;
+        if (k >= 0 && y > at_[k + 1] && k + 1 < cells) ++k;
+        if (k >= 0 && y < at_[k] && k > 0) --k;
+        if (!(k >= 0 && y >= at_[k] && y <= at_[k + 1])) {
+            k = static_cast<int>(std::upper_bound(at_.begin(), at_.end(), y) - at_.begin()) - 1;
+            if (k < 0 || k >= cells) {
+                hint = -1;
+                return -1;
+            }
+        }
+        hint = k;
+        return y - at_[k] > decisionMargin && at_[k + 1] - y > decisionMargin ? k : -1;
+    }
+
+private:
+    std::vector<double> at_;
+};
+
+// Lines through the origin at given angles, ascending in [-pi, pi), every
+// two neighbours (the last and the first, round the back) less than pi
+// apart. The cells are the wedges between them: wedge k runs from line k to
+// line k + 1, and the last wedge from the last line round to the first. A
+// point's side of a line is the sign of a cross product, ρ sin(φ - θ), so
+// the wedge of an angle atan2(a, b) is found without an arc tangent.
+class angleLines {
+public:
+    explicit angleLines(const std::vector<double>& angles) : angle_(angles) {
+        for (double t : angles) {
+            cos_.push_back(std::cos(t));
+            sin_.push_back(std::sin(t));
+        }
+        // The first line again, a turn on, closes the last wedge.
+        cos_.push_back(cos_.front());
+        sin_.push_back(sin_.front());
+    }
+
+    // The wedge that holds the angle atan2(a, b) farther than the decision
+    // margin from both its lines; -1 when it lies within the margin of a
+    // line (the origin included). `hint` as for coordinateLines.
+    int wedgeOf(double a, double b, int& hint) const {
+        const int wedges = static_cast<int>(angle_.size());
+        // rho sin(φ - θ) is above rho times the margin, and |a| + |b| is at
+        // least rho: beyond this the angle is more than the margin from θ.
+        const double room = decisionMargin * (std::fabs(a) + std::fabs(b));
+        int k = hint;
+        if (k >= 0) {
+            const double low = side(a, b, k), high = side(a, b, k + 1);
+            if (low > room && high < -room) return k;
+            // Past one of its lines: try the wedge beyond it.
+            if (!(high < -room)) {
+                k = k + 1 == wedges ? 0 : k + 1;
+            } else {
+                k = k == 0 ? wedges - 1 : k - 1;
+            }
+            if (side(a, b, k) > room && side(a, b, k + 1) < -room) {
+                hint = k;
+                return k;
+            }
+        }
+        // Anywhere: start from the library's angle, then check as above.
+        const double angle = std::atan2(a, b);
+        k = static_cast<int>(std::upper_bound(angle_.begin(), angle_.end(), angle) - angle_.begin()) - 1;
+        if (k < 0) k = wedges - 1;
+        hint = k;
+        return side(a, b, k) > room && side(a, b, k + 1) < -room ? k : -1;
+    }
+
+private:
+    double side(double a, double b, int k) const {
+        return a * cos_[static_cast<std::size_t>(k)] - b * sin_[static_cast<std::size_t>(k)];
+    }
+    std::vector<double> angle_, cos_, sin_;
+};
 
 }  // namespace zibber

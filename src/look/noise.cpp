@@ -16,40 +16,34 @@ double fbm(double x, double y, double z) {
     return fbm(memo, x, y, z);
 }
 
+// Straight from the definition: every distance's root, compared as it comes.
 cellularResult cellular(double x, double y, double z) {
-    cellularMemo memo;
-    return cellular(memo, x, y, z);
-}
-
-void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz) {
-    // A step to a neighbouring block keeps half its cells or more: those are
-    // taken over from the block before.
-    const cellularMemo before = memo;
-    int k = 0;
+    const std::int64_t bx = floorInt(x - 0.5);
+    const std::int64_t by = floorInt(y - 0.5);
+    const std::int64_t bz = floorInt(z - 0.5);
+    cellularResult r{9.0, 9.0, 0.0};
     for (std::int64_t cz = bz; cz <= bz + 1; ++cz) {
         for (std::int64_t cy = by; cy <= by + 1; ++cy) {
-            for (std::int64_t cx = bx; cx <= bx + 1; ++cx, ++k) {
-                const std::int64_t ox = cx - before.bx, oy = cy - before.by, oz = cz - before.bz;
-                if (before.filled && ox >= 0 && ox <= 1 && oy >= 0 && oy <= 1 && oz >= 0 && oz <= 1) {
-                    const auto at = static_cast<std::size_t>(4 * oz + 2 * oy + ox);
-                    memo.fx[k] = before.fx[at];
-                    memo.fy[k] = before.fy[at];
-                    memo.fz[k] = before.fz[at];
-                    memo.id[k] = before.id[at];
-                    continue;
-                }
+            for (std::int64_t cx = bx; cx <= bx + 1; ++cx) {
                 // The feature point lies within 0.35 of the cell's centre.
-                memo.fx[k] = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
-                memo.fy[k] = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
-                memo.fz[k] = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
-                memo.id[k] = latticeUnit(cx, cy, cz);
+                const double fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
+                const double fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
+                const double fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
+                const double dx = x - fx;
+                const double dy = y - fy;
+                const double dz = z - fz;
+                const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (d < r.f1) {
+                    r.f2 = r.f1;
+                    r.f1 = d;
+                    r.id = latticeUnit(cx, cy, cz);
+                } else if (d < r.f2) {
+                    r.f2 = d;
+                }
             }
         }
     }
-    memo.bx = bx;
-    memo.by = by;
-    memo.bz = bz;
-    memo.filled = true;
+    return r;
 }
 
 double leastSquareReaching(double c) {

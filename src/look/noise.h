@@ -77,13 +77,35 @@ struct vnoiseMemo {
     std::uint32_t hash = 0;
     double cellX = 0, cellY = 0, cellZ = 0;  // the cell's lowest corner
     double corner[8] = {};
+    // Along x, the rise from each corner with x = 0 to its neighbour:
+    // corner[2k + 1] - corner[2k], as every lerp along x subtracts them.
+    double rise[4] = {};
 };
 
-// The eight feature points and ids of the block of cells last asked about.
+// The jittered feature points and ids of cells met before, in a table by the
+// cell's position modulo 8 along each axis, so that no two cells of an 8 by 8
+// by 8 region share a place: the blocks of a row's points share most of
+// their cells with each other and with the rows before.
+struct featureCache {
+    struct entry {
+        std::int64_t cx, cy, cz;
+        double fx, fy, fz, id;
+    };
+    // An entry names a cell that never lands in its place until it is filled.
+    entry entries[512];
+    featureCache() {
+        for (std::int64_t k = 0; k < 512; ++k) entries[k] = {(k & 7) + 1, 0, 0, 0.0, 0.0, 0.0, 0.0};
+    }
+};
+
+// The eight feature points and ids of the block of cells last asked about,
+// and where to keep the cells met before, if anywhere (a caller that asks
+// about many points provides a cache; one that asks once need not).
 struct cellularMemo {
     bool filled = false;
     std::int64_t bx = 0, by = 0, bz = 0;
     double fx[8] = {}, fy[8] = {}, fz[8] = {}, id[8] = {};
+    featureCache* cache = nullptr;
 };
 
 // The jittered feature point of one cell and the cell's id, as cellular
@@ -92,10 +114,14 @@ struct featureMemo {
     bool filled = false;
     std::int64_t cx = 0, cy = 0, cz = 0;
     double fx = 0, fy = 0, fz = 0, id = 0;
+    double cellX = 0, cellY = 0, cellZ = 0;  // the cell's lowest corner
 };
 
 inline const featureMemo& featureOf(featureMemo& memo, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
     if (!memo.filled || memo.cx != cx || memo.cy != cy || memo.cz != cz) {
+        memo.cellX = static_cast<double>(cx);
+        memo.cellY = static_cast<double>(cy);
+        memo.cellZ = static_cast<double>(cz);
         memo.fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
         memo.fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
         memo.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
@@ -106,6 +132,15 @@ inline const featureMemo& featureOf(featureMemo& memo, std::int64_t cx, std::int
         memo.filled = true;
     }
     return memo;
+}
+
+// The same for the cell that holds the point (x, y, z). A point in the cell
+// last asked about needs no floors: its offsets from the cell's corner lie in
+// [0, 1) exactly when the floors are the cell's.
+inline const featureMemo& featureOf(featureMemo& memo, double x, double y, double z) {
+    const double ox = x - memo.cellX, oy = y - memo.cellY, oz = z - memo.cellZ;
+    if (memo.filled && ox >= 0 && ox < 1 && oy >= 0 && oy < 1 && oz >= 0 && oz < 1) return memo;
+    return featureOf(memo, floorInt(x), floorInt(y), floorInt(z));
 }
 
 namespace detail {
@@ -157,6 +192,7 @@ inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
                                                hashStepY + hashStepZ,
                                                hashStepX + hashStepY + hashStepZ};
             for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + offsets[k]);
+            for (int k = 0; k < 4; ++k) memo.rise[k] = v[2 * k + 1] - v[2 * k];
             memo.hash = h;
             memo.filled = true;
         }
@@ -171,11 +207,12 @@ inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
     const double uy = detail::smooth(fy);
     const double uz = detail::smooth(fz);
     const double* v = memo.corner;
+    const double* rise = memo.rise;
     // Along x first, then y, then z.
-    const double g00 = detail::noiseLerp(v[0], v[1], ux);
-    const double g10 = detail::noiseLerp(v[2], v[3], ux);
-    const double g01 = detail::noiseLerp(v[4], v[5], ux);
-    const double g11 = detail::noiseLerp(v[6], v[7], ux);
+    const double g00 = v[0] + rise[0] * ux;
+    const double g10 = v[2] + rise[1] * ux;
+    const double g01 = v[4] + rise[2] * ux;
+    const double g11 = v[6] + rise[3] * ux;
     const double h0 = detail::noiseLerp(g00, g10, uy);
     const double h1 = detail::noiseLerp(g01, g11, uy);
     return detail::noiseLerp(h0, h1, uz);
@@ -187,8 +224,46 @@ inline double fbm(vnoiseMemo (&memo)[3], double x, double y, double z) {
            0.2 * vnoise(memo[2], 4.0 * x + 3.7, 4.0 * y + 8.2, 4.0 * z + 5.5);
 }
 
+// The feature point of the cell (cx, cy, cz), within 0.35 of its centre, and
+// the cell's id.
+inline void placeFeature(featureCache::entry& e, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+    e.fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
+    e.fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
+    e.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
+    e.id = latticeUnit(cx, cy, cz);
+    e.cx = cx;
+    e.cy = cy;
+    e.cz = cz;
+}
+
+// The same, kept in the cache.
+inline const featureCache::entry& featureAt(featureCache& cache, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+    featureCache::entry& e = cache.entries[(cx & 7) | (cy & 7) << 3 | (cz & 7) << 6];
+    if (!(e.cx == cx && e.cy == cy && e.cz == cz)) placeFeature(e, cx, cy, cz);
+    return e;
+}
+
 // The feature points of the eight cells from (bx, by, bz), in search order.
-void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz);
+inline void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz) {
+    int k = 0;
+    for (std::int64_t cz = bz; cz <= bz + 1; ++cz) {
+        for (std::int64_t cy = by; cy <= by + 1; ++cy) {
+            for (std::int64_t cx = bx; cx <= bx + 1; ++cx, ++k) {
+                featureCache::entry own;
+                if (memo.cache == nullptr) placeFeature(own, cx, cy, cz);
+                const featureCache::entry& f = memo.cache != nullptr ? featureAt(*memo.cache, cx, cy, cz) : own;
+                memo.fx[k] = f.fx;
+                memo.fy[k] = f.fy;
+                memo.fz[k] = f.fz;
+                memo.id[k] = f.id;
+            }
+        }
+    }
+    memo.bx = bx;
+    memo.by = by;
+    memo.bz = bz;
+    memo.filled = true;
+}
 
 namespace detail {
 // The squared distances from (x, y, z) to the eight feature points round it,
@@ -214,29 +289,31 @@ inline void cellularSquares(cellularMemo& memo, double x, double y, double z, do
 // are the roots of the two smallest squares. It can make two different
 // squares equal, though, and then the cell met first names the nearest point:
 // a cell before the nearest square whose square lies within a few units in
-// the last place is checked by its root.
+// the last place is checked by its root (there is none when even the second
+// smallest square lies farther).
 inline cellularResult cellular(cellularMemo& memo, double x, double y, double z) {
     double sq[8];
     detail::cellularSquares(memo, x, y, z, sq);
-    // 81 is the square of the starting distance 9.
+    // 81 is the square of the starting distance 9. Without branches, which
+    // would go either way from one point to the next: the smallest square
+    // and the second smallest (equal to it when two are).
     double s1 = 81.0, s2 = 81.0;
-    int nearest = -1;
-    for (int k = 0; k < 8; ++k) {
-        if (sq[k] < s1) {
-            s2 = s1;
-            s1 = sq[k];
-            nearest = k;
-        } else if (sq[k] < s2) {
-            s2 = sq[k];
-        }
+    for (double q : sq) {
+        s2 = std::min(s2, std::max(s1, q));
+        s1 = std::min(s1, q);
     }
     cellularResult r{std::sqrt(s1), std::sqrt(s2), 0.0};
     // A root of 9 does not count as nearer than the start.
-    if (nearest < 0 || !(r.f1 < 9.0)) return r;
-    for (int k = 0; k < nearest; ++k) {
-        if (sq[k] <= s1 * (1 + 1e-14) && std::sqrt(sq[k]) == r.f1) {
-            nearest = k;
-            break;
+    if (!(s1 < 81.0 && r.f1 < 9.0)) return r;
+    // The first cell with the smallest square.
+    int nearest = 7;
+    for (int k = 6; k >= 0; --k) nearest = sq[k] == s1 ? k : nearest;
+    if (s2 <= s1 * (1 + 1e-14)) {
+        for (int k = 0; k < nearest; ++k) {
+            if (sq[k] <= s1 * (1 + 1e-14) && std::sqrt(sq[k]) == r.f1) {
+                nearest = k;
+                break;
+            }
         }
     }
     r.id = memo.id[nearest];

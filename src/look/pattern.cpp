@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "core/rounding.h"
 #include "look/noise.h"
@@ -39,10 +40,6 @@ double frac(double v) { return v - floorDown(v); }
 double lon(double x, double z, double n) { return (std::atan2(x, z) / twoPi + 0.5) * n; }
 double lat(double y, double m) { return (std::asin(clampUnit(y)) / pi + 0.5) * m; }
 
-// The longitude from the estimate (look/estimates.h), for deciding only.
-// (The library's arc sine costs less than an estimate.)
-double lonEstimate(double x, double z, double n) { return (atan2Estimate(x, z) / twoPi + 0.5) * n; }
-
 // Which side of `line` an estimated value lies on: 1 above, -1 below, 0 too
 // near to tell.
 int sideOf(double estimate, double line) {
@@ -50,6 +47,51 @@ int sideOf(double estimate, double line) {
     if (estimate < line - decisionMargin) return -1;
     return 0;
 }
+
+// What a style's quicker form tells about a point besides its colour.
+struct quickNote {
+    // The colour is an estimate, within colourEstimateError.
+    bool estimated = false;
+    // Every point whose three coordinates differ from this point's by less
+    // than this in sum has exactly the same colour. A style works it out from
+    // how far its deciding value lies from the nearest line where the answer
+    // changes, less the decision margin, over a bound on how fast the value
+    // can change per unit of that sum (the largest of its partial
+    // derivatives, from the formula's coefficients).
+    double reach = 0;
+};
+
+// The reach for a deciding value `room` from its nearest line, changing at
+// most `steepness` per unit.
+double reachOf(double room, double steepness) { return (room - decisionMargin) / steepness; }
+
+// The lines of lon(n) at the given values, ascending in [0, n).
+angleLines longitudeLines(double n, const std::vector<double>& at) {
+    std::vector<double> angles;
+    for (double u : at) angles.push_back((u / n - 0.5) * twoPi);
+    return angleLines(angles);
+}
+
+// The lines of lat(m) at the given values, ascending in [0, m]. The latitude
+// moves faster than y, by m / pi at least.
+coordinateLines latitudeLines(double m, const std::vector<double>& at) {
+    std::vector<double> ys;
+    for (double v : at) ys.push_back(std::sin((v / m - 0.5) * pi));
+    return coordinateLines(ys);
+}
+
+// Every whole number from `from` to `to`, plus each of `within`.
+std::vector<double> everyWhole(int from, int to, std::initializer_list<double> within) {
+    std::vector<double> at;
+    for (int k = from; k <= to; ++k) {
+        for (double f : within) at.push_back(k + f);
+    }
+    return at;
+}
+
+// The library's sine, for the formulas written once for both the library and
+// the estimate.
+double librarySin(double v) { return std::sin(v); }
 
 // The saturated colour wheel, h in [0, 6): red, yellow, green, cyan, blue, magenta.
 colour hue(double h) {
@@ -63,9 +105,18 @@ colour hue(double h) {
     return {1.0, 0.0, 1.0 - f};
 }
 
-colour beachBall(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
+// The segment m changes where pi + atan2(y, x) is a multiple of the sixth
+// turn, and at the back (x < 0, y = 0), where the angle jumps from pi to -pi.
+const angleLines beachSegments = [] {
+    std::vector<double> at;
+    for (int m = 0; m < 6; ++m) at.push_back(m * sixthTurn - pi);
+    return angleLines(at);
+}();
+
+colour beachBall(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
     if (std::fabs(z) > 0.93) return patWhite;
-    const std::int64_t m = truncInt((pi + std::atan2(y, x)) / sixthTurn) % 6;
+    std::int64_t m = beachSegments.wedgeOf(y, x, memo.lineHint[0]);
+    if (m < 0) m = truncInt((pi + std::atan2(y, x)) / sixthTurn) % 6;
     if (isOdd(m)) return patWhite;
     return m == 2 ? col2 : col;
 }
@@ -81,8 +132,19 @@ colour icoDots(patternMemo&, double x, double y, double z, const colour& col, co
     return col;
 }
 
-colour targetRings(patternMemo&, double, double, double z, const colour& col, const colour& col2) {
-    const std::int64_t b = truncInt(2.6 * (halfPi - std::asin(clampUnit(z))));
+// The band b is a whole number where z = cos(b / 2.6), b = 1 to 8; 2.6
+// (pi/2 - asin z) moves 2.6 times as fast as z at least. Cell k, from the
+// south pole up, is band 8 - k.
+const coordinateLines targetBands = [] {
+    std::vector<double> at = {-1.0};
+    for (int b = 8; b >= 1; --b) at.push_back(std::cos(b / 2.6));
+    at.push_back(1.0);
+    return coordinateLines(at);
+}();
+
+colour targetRings(patternMemo& memo, double, double, double z, const colour& col, const colour& col2) {
+    const int cell = targetBands.cellOf(z, memo.lineHint[0]);
+    const std::int64_t b = cell >= 0 ? 8 - cell : truncInt(2.6 * (halfPi - std::asin(clampUnit(z))));
     if (b == 0 || b == 5) return col2;
     return isOdd(b) ? patWhite : col;
 }
@@ -109,7 +171,7 @@ colour mirrorTiles(patternMemo&, double x, double y, double z, const colour& col
     return scale(k, lerp(col, patWhite, 0.7));
 }
 
-colour exactCamouflage(double x, double y, double z, const colour& col, const colour& col2) {
+colour camouflage(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
     const double c = std::sin(4.5 * z + 2.0 * x);
     const double e = std::sin(3.5 * y - 3.0 * x);
     if (c + e > 0.9) return scale(0.4, col);
@@ -118,15 +180,25 @@ colour exactCamouflage(double x, double y, double z, const colour& col, const co
     return a + b > 0.5 ? col2 : col;
 }
 
-colour camouflage(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    const int dark = sideOf(sinEstimate(4.5 * z + 2.0 * x) + sinEstimate(3.5 * y - 3.0 * x), 0.9);
-    if (dark > 0) return scale(0.4, col);
-    if (dark == 0) return exactCamouflage(x, y, z, col, col2);
-    const double a = sinEstimate(2.0 * sinEstimate(3.0 * y + 1.0) + 4.0 * x);
-    const double b = sinEstimate(2.0 * sinEstimate(2.0 * z) + 5.0 * y + 3.0 * z);
-    const int second = sideOf(a + b, 0.5);
-    if (second == 0) return exactCamouflage(x, y, z, col, col2);
-    return second > 0 ? col2 : col;
+// c + e changes by at most 5 per unit (2 + 3 along x), a + b by at most 11
+// (2 * 3 + 5 along y).
+colour camouflageQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
+                       quickNote& note) {
+    const double dark = sinEstimate(4.5 * z + 2.0 * x) + sinEstimate(3.5 * y - 3.0 * x) - 0.9;
+    if (dark > decisionMargin) {
+        note.reach = reachOf(dark, 5.0);
+        return scale(0.4, col);
+    }
+    if (dark < -decisionMargin) {
+        const double a = sinEstimate(2.0 * sinEstimate(3.0 * y + 1.0) + 4.0 * x);
+        const double b = sinEstimate(2.0 * sinEstimate(2.0 * z) + 5.0 * y + 3.0 * z);
+        const double second = a + b - 0.5;
+        if (std::fabs(second) > decisionMargin) {
+            note.reach = std::min(reachOf(-dark, 5.0), reachOf(std::fabs(second), 11.0));
+            return second > 0 ? col2 : col;
+        }
+    }
+    return camouflage(memo, x, y, z, col, col2);
 }
 
 colour smiley(patternMemo&, double x, double y, double z, const colour&, const colour&) {
@@ -138,19 +210,37 @@ colour smiley(patternMemo&, double x, double y, double z, const colour&, const c
     return {1.0, 0.84, 0.14};
 }
 
+template <double (*sine)(double), double (*cosine)(double)>
+double globeLand(double x, double y, double z) {
+    return sine(1.3 + 3.1 * x) * sine(0.4 + 2.7 * y) + 0.6 * sine(1.7 * x + 3.3 * z + 2.0) * cosine(3.9 * y) +
+           0.3 * sine(7.0 * x + 5.0 * y + 6.0 * z);
+}
+
+double libraryCos(double v) { return std::cos(v); }
+
+constexpr colour globeLandColour = {0.25, 0.65, 0.3};
+constexpr colour globeSea = {0.12, 0.38, 0.85};
+
 colour globe(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     if (std::fabs(y) > 0.88) return patWhite;
-    const int land = sideOf(sinEstimate(1.3 + 3.1 * x) * sinEstimate(0.4 + 2.7 * y) +
-                                0.6 * sinEstimate(1.7 * x + 3.3 * z + 2.0) * cosEstimate(3.9 * y) +
-                                0.3 * sinEstimate(7.0 * x + 5.0 * y + 6.0 * z),
-                            0.18);
-    if (land > 0) return {0.25, 0.65, 0.3};
-    if (land < 0) return {0.12, 0.38, 0.85};
-    const double v = std::sin(1.3 + 3.1 * x) * std::sin(0.4 + 2.7 * y) +
-                     0.6 * std::sin(1.7 * x + 3.3 * z + 2.0) * std::cos(3.9 * y) +
-                     0.3 * std::sin(7.0 * x + 5.0 * y + 6.0 * z);
-    if (v > 0.18) return {0.25, 0.65, 0.3};
-    return {0.12, 0.38, 0.85};
+    return globeLand<librarySin, libraryCos>(x, y, z) > 0.18 ? globeLandColour : globeSea;
+}
+
+// The land's value changes by at most 6.54 per unit (2.7 + 0.6 * 3.9 + 0.3
+// * 5 along y), the caps' |y| by 1.
+colour globeQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
+                  quickNote& note) {
+    const double cap = std::fabs(y) - 0.88;
+    if (cap > decisionMargin) {
+        note.reach = reachOf(cap, 1.0);
+        return patWhite;
+    }
+    const double land = globeLand<sinEstimate, cosEstimate>(x, y, z) - 0.18;
+    if (cap < -decisionMargin && std::fabs(land) > decisionMargin) {
+        note.reach = std::min(reachOf(-cap, 1.0), reachOf(std::fabs(land), 6.54));
+        return land > 0 ? globeLandColour : globeSea;
+    }
+    return globe(memo, x, y, z, col, col2);
 }
 
 colour basketball(patternMemo&, double x, double y, double z, const colour&, const colour&) {
@@ -160,25 +250,34 @@ colour basketball(patternMemo&, double x, double y, double z, const colour&, con
     return {0.95, 0.45, 0.1};
 }
 
+template <double (*sine)(double)>
+double marbleVein(double x, double y, double z) {
+    const double a = sine(2.0 * z + 3.0 * y);
+    const double b = sine(4.0 * z + 5.0 * x);
+    const double c = sine(9.0 * y - 7.0 * x);
+    return sine(((0.5 * std::fabs(a) + 0.25 * std::fabs(b) + 0.12 * std::fabs(c)) * 3.0 + 5.0 * x) * 3.0);
+}
+
+colour marbleOf(double w, const colour& col, const colour& col2) {
+    return lerp(scale(0.5, col2), lerp(patWhite, col, 0.3), clamp01(4.0 * std::fabs(w)));
+}
+
 colour marble(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    // Away from the veins 4|w| is above 1 and the clamp makes k exactly 1.
-    const double ae = sinEstimate(2.0 * z + 3.0 * y);
-    const double be = sinEstimate(4.0 * z + 5.0 * x);
-    const double ce = sinEstimate(9.0 * y - 7.0 * x);
-    const double we =
-        sinEstimate(((0.5 * std::fabs(ae) + 0.25 * std::fabs(be) + 0.12 * std::fabs(ce)) * 3.0 + 5.0 * x) * 3.0);
-    if (sideOf(4.0 * std::fabs(we), 1.0) > 0) return lerp(scale(0.5, col2), lerp(patWhite, col, 0.3), 1.0);
-    const double a = std::sin(2.0 * z + 3.0 * y);
-    const double b = std::sin(4.0 * z + 5.0 * x);
-    const double c = std::sin(9.0 * y - 7.0 * x);
-    const double w =
-        std::sin(((0.5 * std::fabs(a) + 0.25 * std::fabs(b) + 0.12 * std::fabs(c)) * 3.0 + 5.0 * x) * 3.0);
-    const double k = clamp01(4.0 * std::fabs(w));
-    return lerp(scale(0.5, col2), lerp(patWhite, col, 0.3), k);
+    return marbleOf(marbleVein<librarySin>(x, y, z), col, col2);
+}
+
+// Away from the veins 4|w| is above 1 and the clamp makes the blend exactly
+// 1; in them the colour is estimated (w is within 1e-13 of the library's,
+// the colour within 1e-12).
+colour marbleQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2, quickNote& note) {
+    const double w = marbleVein<sinEstimate>(x, y, z);
+    if (sideOf(4.0 * std::fabs(w), 1.0) > 0) return marbleOf(1.0, col, col2);
+    note.estimated = true;
+    return marbleOf(w, col, col2);
 }
 
 colour tennisBall(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    const int felt = sideOf(std::fabs(y - 0.55 * sinEstimate(2.0 * atan2Estimate(x, z))), 0.055);
+    const int felt = sideOf(std::fabs(y - 0.55 * doubleAngleSine(x, z)), 0.055);
     if (felt < 0 || (felt == 0 && std::fabs(y - 0.55 * std::sin(2.0 * std::atan2(x, z))) < 0.055)) {
         return {0.96, 0.96, 0.9};
     }
@@ -186,30 +285,63 @@ colour tennisBall(patternMemo&, double x, double y, double z, const colour&, con
     return {0.8 * k, 0.92 * k, 0.18 * k};
 }
 
-colour lava(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    const double estimate = std::fabs(sinEstimate(1.7 * sinEstimate(2.0 * z + 4.0 * y) + 5.0 * x) +
-                                      sinEstimate(1.5 * sinEstimate(3.0 * x) + 5.5 * y + 3.0 * z) +
-                                      sinEstimate(6.0 * z - 2.0 * x + 3.0 * y));
-    if (sideOf(estimate, 0.28) > 0) return {0.13, 0.08, 0.07};
-    const double s = std::fabs(std::sin(1.7 * std::sin(2.0 * z + 4.0 * y) + 5.0 * x) +
-                               std::sin(1.5 * std::sin(3.0 * x) + 5.5 * y + 3.0 * z) +
-                               std::sin(6.0 * z - 2.0 * x + 3.0 * y));
-    if (s < 0.28) {
-        const double a = clamp01(square(1.0 - s / 0.28));
-        return lerp({0.95, 0.3, 0.04}, {1.9, 1.5, 0.55}, a);
-    }
-    return {0.13, 0.08, 0.07};
+template <double (*sine)(double)>
+double lavaHeat(double x, double y, double z) {
+    return std::fabs(sine(1.7 * sine(2.0 * z + 4.0 * y) + 5.0 * x) + sine(1.5 * sine(3.0 * x) + 5.5 * y + 3.0 * z) +
+                     sine(6.0 * z - 2.0 * x + 3.0 * y));
 }
 
-colour zebra(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    const int ink =
-        sideOf(sinEstimate(2.2 * sinEstimate(2.4 * z + 3.0 * x) + 16.0 * y + 1.2 * sinEstimate(5.0 * z - 2.0 * x)), 0.0);
-    if (ink > 0) return patInk;
-    if (ink < 0) return {0.96, 0.96, 0.93};
-    if (std::sin(2.2 * std::sin(2.4 * z + 3.0 * x) + 16.0 * y + 1.2 * std::sin(5.0 * z - 2.0 * x)) > 0.0) {
-        return patInk;
+constexpr colour lavaRock = {0.13, 0.08, 0.07};
+
+colour lavaCrack(double s) {
+    const double a = clamp01(square(1.0 - s / 0.28));
+    return lerp({0.95, 0.3, 0.04}, {1.9, 1.5, 0.55}, a);
+}
+
+colour lava(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    const double s = lavaHeat<librarySin>(x, y, z);
+    return s < 0.28 ? lavaCrack(s) : lavaRock;
+}
+
+// The estimated s is within 1e-13 of the library's, the crack's colour within 1e-12.
+colour lavaQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
+                 quickNote& note) {
+    const double s = lavaHeat<sinEstimate>(x, y, z);
+    const int side = sideOf(s, 0.28);
+    if (side > 0) {
+        // s changes by at most 15.3 per unit (1.7 * 4 + 5.5 + 3 along y).
+        note.reach = reachOf(s - 0.28, 15.3);
+        return lavaRock;
     }
-    return {0.96, 0.96, 0.93};
+    if (side == 0) return lava(memo, x, y, z, col, col2);
+    note.estimated = true;
+    return lavaCrack(s);
+}
+
+template <double (*sine)(double)>
+double zebraPhase(double x, double y, double z) {
+    return 2.2 * sine(2.4 * z + 3.0 * x) + 16.0 * y + 1.2 * sine(5.0 * z - 2.0 * x);
+}
+
+constexpr colour zebraWhite = {0.96, 0.96, 0.93};
+
+colour zebra(patternMemo&, double x, double y, double z, const colour&, const colour&) {
+    return std::sin(zebraPhase<librarySin>(x, y, z)) > 0.0 ? patInk : zebraWhite;
+}
+
+// The sine of the phase is positive exactly between 2k pi and (2k + 1) pi,
+// so the phase decides without its sine; it changes by at most 16 per unit
+// (along y).
+colour zebraQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
+                  quickNote& note) {
+    const double a = zebraPhase<sinEstimate>(x, y, z);
+    const double halfTurns = floorDown(a / pi);
+    const double room = std::min(a - halfTurns * pi, (halfTurns + 1.0) * pi - a);
+    if (room > decisionMargin) {
+        note.reach = reachOf(room, 16.0);
+        return isOdd(static_cast<std::int64_t>(halfTurns)) ? zebraWhite : patInk;
+    }
+    return zebra(memo, x, y, z, col, col2);
 }
 
 // The bounds below which the root of a square lies below a style's limit.
@@ -232,13 +364,25 @@ colour giraffe(patternMemo& memo, double x, double y, double z, const colour&, c
     return lerp({0.76, 0.46, 0.14}, {0.48, 0.25, 0.08}, clamp01(c.id));
 }
 
-colour neonGrid(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
-    const double ue = lonEstimate(x, z, 16.0);
+// The edges of the glowing lines: u within 0.07 of a whole number, v within
+// 0.09. Odd wedges of u are on a line (the last runs round the back, over
+// u = 16 = 0), even cells of v.
+const angleLines neonAcross = longitudeLines(16.0, everyWhole(0, 15, {0.07, 0.93}));
+const coordinateLines neonAlong = [] {
+    std::vector<double> at = {0.0};
+    for (double v : everyWhole(0, 7, {0.09, 0.91})) at.push_back(v);
+    at.push_back(8.0);
+    return latitudeLines(8.0, at);
+}();
+
+colour neonGrid(patternMemo& memo, double x, double y, double z, const colour& col, const colour&) {
+    const int along = neonAlong.cellOf(y, memo.lineHint[0]);
+    const int across = neonAcross.wedgeOf(x, z, memo.lineHint[1]);
+    if ((along >= 0 && along % 2 == 0) || (across >= 0 && across % 2 == 1)) {
+        return scale(1.8, lerp(col, patWhite, 0.35));
+    }
+    if (along >= 0 && across >= 0) return {0.04, 0.03, 0.11};
     const double v = lat(y, 8.0);
-    const bool along = std::fabs(v - roundHalfAway(v)) < 0.09;
-    const int across = sideOf(std::fabs(ue - roundHalfAway(ue)), 0.07);
-    if (along || across < 0) return scale(1.8, lerp(col, patWhite, 0.35));
-    if (across > 0) return {0.04, 0.03, 0.11};
     const double u = lon(x, z, 16.0);
     if (std::fabs(u - roundHalfAway(u)) < 0.07 || std::fabs(v - roundHalfAway(v)) < 0.09) {
         return scale(1.8, lerp(col, patWhite, 0.35));
@@ -258,7 +402,7 @@ colour stainedGlass(patternMemo& memo, double x, double y, double z, const colou
 // always include it), by far, and names the star.
 colour nebula(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
     const double sx = 9.0 * x, sy = 9.0 * y, sz = 9.0 * z;
-    const featureMemo& own = featureOf(memo.feature, floorInt(sx), floorInt(sy), floorInt(sz));
+    const featureMemo& own = featureOf(memo.feature, sx, sy, sz);
     const double dx = sx - own.fx, dy = sy - own.fy, dz = sz - own.fz;
     if (rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar) && own.id > 0.4) return scale(0.9 * own.id + 1.0, patWhite);
     const double f = fbm(memo.octave, 2.5 * x, 2.5 * y, 2.5 * z);
@@ -275,11 +419,21 @@ colour golfBall(patternMemo& memo, double x, double y, double z, const colour&, 
     return shell;
 }
 
-colour wood(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+template <double (*sine)(double)>
+colour woodWith(patternMemo& memo, double x, double y, double z) {
     const double rho = std::sqrt(square(y) + square(z));
-    const double s = std::sin((0.07 * vnoise(memo.octave[0], 4.0 * x, 4.0 * y, 4.0 * z) + rho) * 40.0);
+    const double s = sine((0.07 * vnoise(memo.octave[0], 4.0 * x, 4.0 * y, 4.0 * z) + rho) * 40.0);
     const double g = clamp01(square(0.5 * s + 0.5));
     return lerp({0.58, 0.36, 0.17}, {0.34, 0.18, 0.08}, g);
+}
+
+colour wood(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    return woodWith<librarySin>(memo, x, y, z);
+}
+
+colour woodQuick(patternMemo& memo, double x, double y, double z, const colour&, const colour&, quickNote& note) {
+    note.estimated = true;
+    return woodWith<sinEstimate>(memo, x, y, z);
 }
 
 // Whether a glyph pixel of the rain's grid is lit, from its cell (c, r) and
@@ -289,27 +443,43 @@ bool rainLit(std::int64_t c, std::int64_t r, double fu, double fv) {
            latticeUnit(3 * c + truncInt(3.0 * fu), 5 * r + truncInt(5.0 * fv), 11) > 0.45;
 }
 
-// Whether a fraction lies near one of the lines where the rain's answer changes.
-bool nearRainLine(double f, std::initializer_list<double> lines) {
-    for (double line : lines) {
-        if (nearLine(f, line)) return true;
-    }
-    return false;
-}
+// The lines where a rain pixel's answer changes: the column's edges, its
+// margins and the glyph's sub-columns in u; the row's edges, margins and
+// sub-rows in v. Wedge w is column w / 5, part w % 5 of it (0 and 4 are the
+// margins, 1 to 3 the sub-columns); cell q is row q / 7, part q % 7 (0 and 6
+// the margins, 1 to 5 the sub-rows).
+const angleLines rainColumns = longitudeLines(28.0, everyWhole(0, 27, {0.0, 0.15, 1.0 / 3, 2.0 / 3, 0.85}));
+const coordinateLines rainRows = [] {
+    std::vector<double> at = everyWhole(0, 13, {0.0, 0.1, 0.2, 0.4, 0.6, 0.8, 0.9});
+    at.push_back(14.0);
+    return latitudeLines(14.0, at);
+}();
 
-colour digitalRain(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    // The column, its margins and sub-columns are decided by the estimated
-    // longitude where it is clear of every line where they change.
-    const double ue = lonEstimate(x, z, 28.0);
-    const double v = lat(y, 14.0);
-    const double fue = ue - floorDown(ue);
-    // Near a line the longitude is worked out again exactly.
-    const double u = nearRainLine(fue, {0.0, 0.15, 1.0 / 3, 2.0 / 3, 0.85, 1.0}) ? lon(x, z, 28.0) : ue;
-    const std::int64_t c = floorInt(u);
-    if (!rainLit(c, floorInt(v), frac(u), frac(v))) return {0.0, 0.04, 0.015};
+colour rainGlyph(std::int64_t c, double v) {
     const double fr = frac(3.0 * latticeUnit(c, 0, 5) + v / 14.0);
     const double b = fr * fr * fr;
     return {0.15 + 0.8 * b, 0.55 + 0.45 * b, 0.2 + 0.7 * b};
+}
+
+constexpr colour rainDark = {0.0, 0.04, 0.015};
+
+colour digitalRain(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const int w = rainColumns.wedgeOf(x, z, memo.lineHint[0]);
+    const int q = rainRows.cellOf(y, memo.lineHint[1]);
+    if (w >= 0 && q >= 0) {
+        const std::int64_t c = w / 5, r = q / 7;
+        const int across = w % 5, down = q % 7;
+        if (across == 0 || across == 4 || down == 0 || down == 6) return rainDark;
+        if (!(latticeUnit(c, r, 7) > 0.3 && latticeUnit(3 * c + across - 1, 5 * r + down - 1, 11) > 0.45)) {
+            return rainDark;
+        }
+        return rainGlyph(c, lat(y, 14.0));
+    }
+    const double u = lon(x, z, 28.0);
+    const double v = lat(y, 14.0);
+    const std::int64_t c = floorInt(u);
+    if (!rainLit(c, floorInt(v), frac(u), frac(v))) return rainDark;
+    return rainGlyph(c, v);
 }
 
 colour heatMap(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
@@ -389,21 +559,49 @@ colour rainbow(patternMemo&, double x, double y, double z, const colour&, const 
     return hue(frac(0.45 * x + 0.5 + 0.2 * y + 0.1 * z) * 6.0);
 }
 
+template <double (*sine)(double)>
+colour wavesWith(double x, double y, double z, const colour& col, const colour& col2) {
+    return lerp(col, col2, clamp01(0.5 * sine((0.1 * sine(5.0 * x + 3.0 * z + 1.0) + y) * 10.0) + 0.5));
+}
+
 colour waves(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return lerp(col, col2, clamp01(0.5 * std::sin((0.1 * std::sin(5.0 * x + 3.0 * z + 1.0) + y) * 10.0) + 0.5));
+    return wavesWith<librarySin>(x, y, z, col, col2);
+}
+
+colour wavesQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2, quickNote& note) {
+    note.estimated = true;
+    return wavesWith<sinEstimate>(x, y, z, col, col2);
+}
+
+template <double (*sine)(double)>
+colour softBlobsWith(double x, double y, double z, const colour& col, const colour& col2) {
+    return lerp(col, col2, clamp01(0.25 * sine(4.0 * x + 1.0) + 0.5 + 0.25 * sine(4.0 * y - 2.0 * x + 3.0 * z + 2.0)));
 }
 
 colour softBlobs(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return lerp(col, col2,
-                clamp01(0.25 * std::sin(4.0 * x + 1.0) + 0.5 + 0.25 * std::sin(4.0 * y - 2.0 * x + 3.0 * z + 2.0)));
+    return softBlobsWith<librarySin>(x, y, z, col, col2);
+}
+
+colour softBlobsQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2,
+                      quickNote& note) {
+    note.estimated = true;
+    return softBlobsWith<sinEstimate>(x, y, z, col, col2);
 }
 
 colour gradient(patternMemo&, double, double y, double, const colour& col, const colour& col2) {
     return lerp(col, col2, clamp01((y + 1.0) * 0.5));
 }
 
-colour lonLatChecks(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    if (isOdd(floorInt(lon(x, z, 8.0)) + floorInt(lat(y, 8.0)))) return {0.98, 0.9, 0.58};
+// Wedge k is floor(lon(8)) = k, cell q floor(lat(8)) = q.
+const angleLines checkColumns = longitudeLines(8.0, everyWhole(0, 7, {0.0}));
+const coordinateLines checkRows = latitudeLines(8.0, everyWhole(0, 8, {0.0}));
+
+colour lonLatChecks(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const int k = checkColumns.wedgeOf(x, z, memo.lineHint[0]);
+    const int q = checkRows.cellOf(y, memo.lineHint[1]);
+    const std::int64_t column = k >= 0 ? k : floorInt(lon(x, z, 8.0));
+    const std::int64_t row = q >= 0 ? q : floorInt(lat(y, 8.0));
+    if (isOdd(column + row)) return {0.98, 0.9, 0.58};
     return {0.86, 0.11, 0.1};
 }
 
@@ -413,11 +611,32 @@ colour bandWithCaps(patternMemo&, double, double, double z, const colour& col, c
     return az > 0.93 ? patInk : patWhite;
 }
 
+template <double (*sine)(double)>
+double tigerPhase(double x, double y, double z) {
+    return 13.0 * x + 2.5 * sine(2.7 * y + 2.1 * z) + 1.1 * sine(5.0 * z);
+}
+
 colour tiger(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
-    const int side =
-        sideOf(sinEstimate(13.0 * x + 2.5 * sinEstimate(2.7 * y + 2.1 * z) + 1.1 * sinEstimate(5.0 * z)), 0.15);
-    if (side != 0) return side < 0 ? patInk : col;
-    return std::sin(13.0 * x + 2.5 * std::sin(2.7 * y + 2.1 * z) + 1.1 * std::sin(5.0 * z)) < 0.15 ? patInk : col;
+    return std::sin(tigerPhase<librarySin>(x, y, z)) < 0.15 ? patInk : col;
+}
+
+// The sine of the phase is below 0.15 for phases (modulo a turn) below
+// asin(0.15) or above pi - asin(0.15), so the phase decides without its
+// sine; it changes by at most 13 per unit (along x).
+const double tigerLine = std::asin(0.15);
+
+colour tigerQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
+                  quickNote& note) {
+    const double b = tigerPhase<sinEstimate>(x, y, z);
+    // In [0, 2 pi), to a few units in the last place.
+    const double t = b - twoPi * floorDown(b / twoPi);
+    const double room =
+        std::min(std::min(std::fabs(t - tigerLine), std::fabs(t - (pi - tigerLine))), std::fabs(twoPi + tigerLine - t));
+    if (room > decisionMargin) {
+        note.reach = reachOf(room, 13.0);
+        return t < tigerLine || t > pi - tigerLine ? patInk : col;
+    }
+    return tiger(memo, x, y, z, col, col2);
 }
 
 colour cow(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
@@ -426,11 +645,37 @@ colour cow(patternMemo& memo, double x, double y, double z, const colour&, const
 }
 
 using styleFunction = colour (*)(patternMemo&, double, double, double, const colour&, const colour&);
+// A style's quicker form, which may estimate the colour and then says so.
+using quickFunction = colour (*)(patternMemo&, double, double, double, const colour&, const colour&, quickNote& note);
 
 template <styleFunction style>
 void runOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
-           const colour& col2, colour* out) {
+           const colour& col2, colour* out, bool*) {
     for (std::size_t i = 0; i < n; ++i) out[i] = style(memo, x[i], y[i], z[i], col, col2);
+}
+
+// A point within the reach of the last point worked out takes its colour.
+// Only a style that estimates says so in `estimated`.
+template <quickFunction style, bool estimates>
+void quickRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
+                const colour& col2, colour* out, bool* estimated) {
+    double lastX = 0, lastY = 0, lastZ = 0, reach = 0;
+    colour last{};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::fabs(x[i] - lastX) + std::fabs(y[i] - lastY) + std::fabs(z[i] - lastZ) < reach) {
+            out[i] = last;
+            if constexpr (estimates) estimated[i] = false;
+            continue;
+        }
+        quickNote note;
+        last = style(memo, x[i], y[i], z[i], col, col2, note);
+        out[i] = last;
+        if constexpr (estimates) estimated[i] = note.estimated;
+        reach = note.estimated ? 0.0 : note.reach;
+        lastX = x[i];
+        lastY = y[i];
+        lastZ = z[i];
+    }
 }
 
 // By style number.
@@ -442,9 +687,34 @@ constexpr styleFunction styles[patternCount] = {
     digitalRain, heatMap,   sky,          dalmatian, zigzag,    puzzleCube,
 };
 
+// The quicker forms, where a style has one.
+constexpr quickFunction quick[patternCount] = {
+    nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   nullptr,
+    nullptr,    wavesQuick, softBlobsQuick, nullptr,    nullptr,     nullptr, nullptr,   camouflageQuick,
+    tigerQuick, nullptr,    globeQuick, nullptr,        marbleQuick, nullptr, lavaQuick, zebraQuick,
+    nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   woodQuick,
+    nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr,
+};
+
+// The styles whose quicker forms estimate colours.
+constexpr bool estimating[patternCount] = {
+    false, false, false, false, false, false, false, false, false, true,  true,  false, false,
+    false, false, false, false, false, false, false, true,  false, true,  false, false, false,
+    false, false, false, false, false, true,  false, false, false, false, false, false,
+};
+
+template <std::size_t s>
+constexpr patternRun runFor() {
+    if constexpr (quick[s] != nullptr) {
+        return quickRunOf<quick[s], estimating[s]>;
+    } else {
+        return runOf<styles[s]>;
+    }
+}
+
 template <std::size_t... s>
 constexpr std::array<patternRun, sizeof...(s)> runTable(std::index_sequence<s...>) {
-    return {runOf<styles[s]>...};
+    return {runFor<s>()...};
 }
 constexpr std::array<patternRun, patternCount> runs = runTable(std::make_index_sequence<patternCount>{});
 
@@ -459,6 +729,10 @@ colour patternColor(std::int64_t style, double x, double y, double z, const colo
 patternRun patternRunFor(std::int64_t style) {
     if (style < 1 || style >= patternCount) return runs[0];
     return runs[static_cast<std::size_t>(style)];
+}
+
+bool patternEstimates(std::int64_t style) {
+    return style >= 1 && style < patternCount && estimating[static_cast<std::size_t>(style)];
 }
 
 }  // namespace zibber

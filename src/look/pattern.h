@@ -31,13 +31,25 @@ struct patternMemo {
     vnoiseMemo octave[3];
     cellularMemo cells;
     featureMemo feature;
+    // The cells between a style's lines where the last point lay, or -1.
+    int lineHint[2] = {-1, -1};
 };
 
 // The colours of n points of one style at once: out[i] is patternColor of
-// (x[i], y[i], z[i]), bit for bit. Neighbouring points in a row share noise
-// cells, which the memo remembers.
+// (x[i], y[i], z[i]), bit for bit, unless the run sets estimated[i]: then
+// out[i] lies within colourEstimateError of it in every channel. (Some styles
+// blend by sines; a sine is estimated at a fraction of the library's cost, and
+// a pixel's bytes hardly ever depend on the last bits of its colour, so the
+// caller asks patternColor only where they might.) A run that never estimates
+// leaves `estimated` alone. Neighbouring points in a row share noise cells,
+// which the memo remembers.
 using patternRun = void (*)(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n,
-                            const colour& col, const colour& col2, colour* out);
+                            const colour& col, const colour& col2, colour* out, bool* estimated);
 patternRun patternRunFor(std::int64_t style);
+
+// Whether the run of a style ever estimates a colour.
+bool patternEstimates(std::int64_t style);
+
+inline constexpr double colourEstimateError = 1e-10;
 
 }  // namespace zibber

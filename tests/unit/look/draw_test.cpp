@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "ball_fixture.h"
+#include "core/mat3.h"
 #include "look/draw.h"
 #include "look/pattern.h"
 #include "look/surface.h"
@@ -226,4 +228,75 @@ TEST_CASE("recolor picks a new pair by the palette rule, then draws and presents
         CHECK(shown.rc.T == 60);
     }
     CHECK(shown.presentCount == 21);
+}
+
+namespace {
+
+// A pixel as the drawing rules make it, one at a time, from the pattern's
+// exact colour at the pixel's normal.
+std::uint32_t pixelByTheRules(const ball& b, std::int64_t i, std::int64_t j, bool dither) {
+    const auto k = static_cast<std::size_t>(i * b.size + j);
+    double a = b.alphaA[k];
+    if (a <= 0) return 0;
+    const double nx = b.nrm[3 * k], ny = b.nrm[3 * k + 1], nz = b.nrm[3 * k + 2];
+    const mat3& m = b.rot;
+    const colour c = patternColor(b.style, m[0] * nx + m[3] * ny + m[6] * nz, m[1] * nx + m[4] * ny + m[7] * nz,
+                                  m[2] * nx + m[5] * ny + m[8] * nz, b.col, b.col2);
+    std::array<double, 3> v{};
+    for (std::size_t ch = 0; ch < 3; ++ch) v[ch] = std::clamp(c[ch] * b.shade[k] + b.spec[k], 0.0, 1.0);
+    if (dither) {
+        const double t = threshold(i, j, 2);
+        for (double& ch : v) ch = std::floor(ch * 4 + t) / 4;
+        if (a < 1) {
+            if (!(a > t)) return 0;
+            a = 1;
+        }
+    }
+    auto byte = [](double x) { return static_cast<std::uint32_t>(std::trunc(255 * x)); };
+    return byte(a) << 24 | byte(v[0] * a) << 16 | byte(v[1] * a) << 8 | byte(v[2] * a);
+}
+
+}  // namespace
+
+TEST_CASE("styles that estimate colours or share decisions along a row still draw every pixel's own bytes") {
+    for (std::int64_t style : {9, 10, 15, 16, 18, 20, 22, 23, 31}) {
+        for (bool dither : {true, false}) {
+            CAPTURE(style);
+            CAPTURE(dither);
+            ballWorld bw;
+            bw.w.ditherOn = dither;
+            ball& b = bw.add(30, 0, 0, style);
+            for (int turn = 0; turn < 2; ++turn) {
+                b.rot = rotAxis(0.3 + turn, -0.8, 0.5 * turn + 0.1, 0.9 + 2.1 * turn);
+                b.draw();
+                std::int64_t wrong = 0;
+                for (std::int64_t i = 0; i < b.size; ++i) {
+                    for (std::int64_t j = 0; j < b.size; ++j) {
+                        wrong += b.px[static_cast<std::size_t>(i * b.size + j)] != pixelByTheRules(b, i, j, dither);
+                    }
+                }
+                CHECK(wrong == 0);
+            }
+        }
+    }
+}
+
+TEST_CASE("an estimated colour whose bytes it cannot vouch for is worked out exactly") {
+    // Without shade, the light is the highlight alone whatever the colour, and
+    // these highlights put the last value before truncation on (or within a
+    // millionth of) a whole number, where an estimate cannot decide.
+    struct row {
+        bool dither;
+        float spec;
+        std::uint32_t pixel;
+    };
+    for (row c : {row{false, 0.2f, 0xFF333333}, row{true, 0.248046875f, 0xFF3F3F3F}}) {
+        CAPTURE(c.dither);
+        handBall h(2, c.dither);
+        h.b.style = 9;
+        std::fill(h.b.shade.begin(), h.b.shade.end(), 0.0f);
+        std::fill(h.b.spec.begin(), h.b.spec.end(), c.spec);
+        h.b.draw();
+        CHECK(h.pixels[0] == c.pixel);
+    }
 }

@@ -1,7 +1,9 @@
 #include <doctest/doctest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
+#include <vector>
 
 #include "look/estimates.h"
 
@@ -76,4 +78,84 @@ TEST_CASE("sameFloatWithin: certain away from the midpoints between floats, not 
     CHECK(!sameFloatWithin(mid - 1e-13, 1e-12));
     CHECK(sameFloatWithin(mid - 1e-11, 1e-12));
     CHECK(!sameFloatWithin(0.0, 1e-12));
+}
+
+TEST_CASE("coordinateLines: the cell between two lines, decided only clear of them") {
+    const coordinateLines lines({-1.0, -0.5, 0.0, 0.25, 1.0});
+    int hint = -1;
+    // A fine walk both ways, with jumps, against plain comparisons.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = -1200; i <= 1200; ++i) {
+            const double y = (pass == 0 ? i : -i) * 0.001 + (i % 97 == 0 ? 0.37 : 0.0);
+            CAPTURE(y);
+            const int cell = lines.cellOf(y, hint);
+            int want = -1;
+            const double at[] = {-1.0, -0.5, 0.0, 0.25, 1.0};
+            for (int k = 0; k < 4; ++k) {
+                if (y - at[k] > decisionMargin && at[k + 1] - y > decisionMargin) want = k;
+            }
+            CHECK(cell == want);
+        }
+    }
+    // Near a line or beyond the outermost: undecided.
+    CHECK(lines.cellOf(0.25 + 1e-10, hint) == -1);
+    CHECK(lines.cellOf(0.25 + 1e-8, hint) == 3);
+    CHECK(lines.cellOf(-1.5, hint) == -1);
+    CHECK(lines.cellOf(NAN, hint) == -1);
+}
+
+TEST_CASE("angleLines: the wedge of an angle, decided by sides of lines, only clear of them") {
+    std::vector<double> angles;
+    for (int k = 0; k < 10; ++k) angles.push_back(-std::numbers::pi + k * 0.6283185307179586 + (k % 3) * 0.05);
+    const angleLines lines(angles);
+    int hint = -1;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::int64_t decided = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Mostly small steps round the circle at varying distances from the
+        // origin, sometimes a jump.
+        const double t = i * 0.0031 + (i % 500 == 0 ? unit(random) * 3 : 0.0);
+        const double rho = i % 7 == 0 ? 1e-12 : 0.5 + 0.5 * std::fabs(unit(random));
+        const double a = rho * std::sin(t), b = rho * std::cos(t);
+        const double phi = std::atan2(a, b);
+        const int wedge = lines.wedgeOf(a, b, hint);
+        CAPTURE(phi);
+        // The wedge by the angle itself: the last line at or below it, the
+        // last wedge below the first line.
+        int want = 9;
+        for (int k = 0; k < 10; ++k) {
+            if (phi >= angles[static_cast<std::size_t>(k)]) want = k;
+        }
+        double nearest = 10;
+        for (double line : angles) {
+            const double gap = std::fabs(std::remainder(phi - line, 2 * std::numbers::pi));
+            nearest = std::min(nearest, gap);
+        }
+        if (wedge >= 0) {
+            ++decided;
+            CHECK(wedge == want);
+            CHECK(nearest > decisionMargin);
+        } else {
+            // Undecided only near a line (the sides are measured against the
+            // sum of |a| and |b|, up to 1.42 rho) or at the origin.
+            CHECK((nearest < 1.5 * decisionMargin || rho < 1e-9));
+        }
+    }
+    CHECK(decided > 15000);
+    CHECK(lines.wedgeOf(0.0, 0.0, hint) == -1);
+}
+
+TEST_CASE("doubleAngleSine is the library's sine of twice the angle, to a few units in the last place") {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    double worst = 0;
+    for (int i = 0; i < 100000; ++i) {
+        double a = unit(random), b = unit(random);
+        if (i % 5 == 0) a *= 1e-6;
+        worst = std::max(worst, std::fabs(doubleAngleSine(a, b) - std::sin(2.0 * std::atan2(a, b))));
+    }
+    CHECK(worst <= 4e-15);
+    MESSAGE("largest difference: ", worst);
+    CHECK(std::isnan(doubleAngleSine(0.0, 0.0)));
 }
