@@ -53,19 +53,4 @@ double leastSquareReaching(double c) {
     return q;
 }
 
-colour ramp(std::span<const colour> stops, double t) {
-    if (stops.empty()) return {};
-    // Written so that a NaN lands on the first stop instead of reaching the index.
-    t = t > 0.0 ? (t < 1.0 ? t : 1.0) : 0.0;
-    const std::size_t last = stops.size() - 1;
-    const double a = static_cast<double>(last) * t;
-    const double b = truncTowardZero(a);
-    if (b >= static_cast<double>(last)) return stops[last];
-    double f = a - b;
-    f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
-    const colour& p = stops[static_cast<std::size_t>(b)];
-    const colour& q = stops[static_cast<std::size_t>(b) + 1];
-    return {p[0] + (q[0] - p[0]) * f, p[1] + (q[1] - p[1]) * f, p[2] + (q[2] - p[2]) * f};
-}
-
 }  // namespace zibber

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "core/colour.h"
@@ -75,7 +76,8 @@ cellularResult cellular(double x, double y, double z);
 struct vnoiseMemo {
     bool filled = false;
     std::uint32_t hash = 0;
-    double cellX = 0, cellY = 0, cellZ = 0;  // the cell's lowest corner
+    // The cell's lowest corner; none at first, which no point lies in.
+    double cellX = std::numeric_limits<double>::quiet_NaN(), cellY = 0, cellZ = 0;
     double corner[8] = {};
     // Along x, the rise from each corner with x = 0 to its neighbour:
     // corner[2k + 1] - corner[2k], as every lerp along x subtracts them.
@@ -177,7 +179,7 @@ inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
     // A point in the cell last asked about needs no floors: its fractions
     // are its offsets from the cell's corner, exactly as x - floor(x) gives.
     double fx = x - memo.cellX, fy = y - memo.cellY, fz = z - memo.cellZ;
-    if (!(memo.filled && fx >= 0 && fx < 1 && fy >= 0 && fy < 1 && fz >= 0 && fz < 1)) {
+    if (!(fx >= 0 && fx < 1 && fy >= 0 && fy < 1 && fz >= 0 && fz < 1)) {
         const detail::latticeStep sx = detail::latticeOf(x), sy = detail::latticeOf(y), sz = detail::latticeOf(z);
         const std::uint32_t h = latticeHash(sx.cell, sy.cell, sz.cell);
         if (!memo.filled || memo.hash != h) {
@@ -339,8 +341,22 @@ double leastSquareReaching(double c);
 inline bool rootBelow(double q, double least) { return q < least; }
 
 // Piecewise-linear colour ramp over evenly spaced stops, t clamped to [0, 1].
-// An empty list of stops gives black.
-colour ramp(std::span<const colour> stops, double t);
+// An empty list of stops gives black. (Inline: a style ramps every pixel, with
+// its stops known where it asks.)
+inline colour ramp(std::span<const colour> stops, double t) {
+    if (stops.empty()) return {};
+    // Written so that a NaN lands on the first stop instead of reaching the index.
+    t = t > 0.0 ? (t < 1.0 ? t : 1.0) : 0.0;
+    const std::size_t last = stops.size() - 1;
+    const double a = static_cast<double>(last) * t;
+    const double b = truncTowardZero(a);
+    if (b >= static_cast<double>(last)) return stops[last];
+    double f = a - b;
+    f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
+    const colour& p = stops[static_cast<std::size_t>(b)];
+    const colour& q = stops[static_cast<std::size_t>(b) + 1];
+    return {p[0] + (q[0] - p[0]) * f, p[1] + (q[1] - p[1]) * f, p[2] + (q[2] - p[2]) * f};
+}
 
 using vec3 = std::array<double, 3>;
 
