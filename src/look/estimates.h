@@ -275,18 +275,17 @@ public:
         // least rho: beyond this the angle is more than the margin from θ.
         const double room = decisionMargin * (std::fabs(a) + std::fabs(b));
         int k = hint;
-        if (k >= 0) {
+        // Past one of the wedge's lines: try the wedges beyond it, a few.
+        for (int step = 0; k >= 0 && step < 4; ++step) {
             const double low = side(a, b, k), high = side(a, b, k + 1);
-            if (low > room && high < -room) return k;
-            // Past one of its lines: try the wedge beyond it.
+            if (low > room && high < -room) {
+                hint = k;
+                return k;
+            }
             if (!(high < -room)) {
                 k = k + 1 == wedges ? 0 : k + 1;
             } else {
                 k = k == 0 ? wedges - 1 : k - 1;
-            }
-            if (side(a, b, k) > room && side(a, b, k + 1) < -room) {
-                hint = k;
-                return k;
             }
         }
         // Anywhere: start from the library's angle, then check as above.

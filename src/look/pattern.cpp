@@ -402,9 +402,18 @@ colour stainedGlass(patternMemo& memo, double x, double y, double z, const colou
 // always include it), by far, and names the star.
 colour nebula(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
     const double sx = 9.0 * x, sy = 9.0 * y, sz = 9.0 * z;
-    const featureMemo& own = featureOf(memo.feature, sx, sy, sz);
-    const double dx = sx - own.fx, dy = sy - own.fy, dz = sz - own.fz;
-    if (rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar) && own.id > 0.4) return scale(0.9 * own.id + 1.0, patWhite);
+    // With a cache of cells, the point's own cell is looked up there every
+    // time; it changes too often from one point to the next for a memo.
+    double fx, fy, fz, id;
+    if (memo.cells.cache != nullptr) {
+        const featureCache::entry& own = featureAt(*memo.cells.cache, floorInt(sx), floorInt(sy), floorInt(sz));
+        fx = own.fx, fy = own.fy, fz = own.fz, id = own.id;
+    } else {
+        const featureMemo& own = featureOf(memo.feature, sx, sy, sz);
+        fx = own.fx, fy = own.fy, fz = own.fz, id = own.id;
+    }
+    const double dx = sx - fx, dy = sy - fy, dz = sz - fz;
+    if (rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar) && id > 0.4) return scale(0.9 * id + 1.0, patWhite);
     const double f = fbm(memo.octave, 2.5 * x, 2.5 * y, 2.5 * z);
     const double w = clamp01(f);
     const double n = clamp01(2.8 * (f - 0.25));

@@ -68,6 +68,10 @@ TEST_CASE("noise with a memo gives the plain forms' numbers along any path, cell
     vnoiseMemo octave[3];
     vnoiseMemo one;
     cellularMemo cells;
+    // The same again with the cells kept in a cache, as a ball's drawing keeps them.
+    cellularMemo cached;
+    featureCache kept;
+    cached.cache = &kept;
     std::int64_t wrong = 0;
     for (int line = 0; line < 12; ++line) {
         const double dx = std::sin(line * 1.3) * 0.07, dy = std::cos(line * 0.7) * 0.05, dz = (line % 3 - 1) * 0.09;
@@ -75,8 +79,10 @@ TEST_CASE("noise with a memo gives the plain forms' numbers along any path, cell
         for (int i = 0; i < 400; ++i, x += dx, y += dy, z += dz) {
             wrong += vnoise(one, x, y, z) != vnoise(x, y, z);
             wrong += fbm(octave, x, y, z) != fbm(x, y, z);
-            const cellularResult a = cellular(cells, x, y, z), b = cellular(x, y, z);
+            const cellularResult a = cellular(cells, x, y, z), b = cellular(x, y, z), c = cellular(cached, x, y, z);
             wrong += a.f1 != b.f1 || a.f2 != b.f2 || a.id != b.id;
+            wrong += c.f1 != b.f1 || c.f2 != b.f2 || c.id != b.id;
+            wrong += std::sqrt(cellularNearestSquare(cached, x, y, z)) != b.f1;
         }
     }
     CHECK(wrong == 0);
