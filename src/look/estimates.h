@@ -13,6 +13,11 @@
 // test holds them to it over many arguments); the styles' formulas multiply
 // such differences by less than 100, so the margin leaves a factor of more
 // than a thousand to spare.
+//
+// Where the deciding value grows with one coordinate, or with an angle round
+// an axis, the lines can instead be moved into the coordinates once
+// (`coordinateLines`, `angleLines`): a pixel then compares its coordinates
+// with them, and needs no value at all unless it lies near one.
 #pragma once
 
 #include <algorithm>

@@ -280,48 +280,53 @@ TEST_CASE("a style's run gives patternColor's colours, point after point along t
     // floats, the rim ring a little longer than 1), turned into the ball's own
     // coordinates. Runs share cells, lines and decisions between neighbours;
     // every colour must still be the point's own, or within the estimate's
-    // error where the run says it estimated.
-    const double r = 40;
-    const auto side = static_cast<std::size_t>(2 * r + 12);
-    const double half = static_cast<double>(side) / 2;
-    std::vector<double> xs(side), ys(side), zs(side);
-    std::vector<colour> out(side);
-    const std::unique_ptr<bool[]> flags = std::make_unique<bool[]>(side);
+    // error where the run says it estimated. A small ball takes long steps.
+    std::vector<double> xs, ys, zs;
+    std::vector<colour> out;
     for (std::int64_t style = 1; style < patternCount; ++style) {
         CAPTURE(style);
         const bool mayEstimate = patternEstimates(style);
         std::int64_t wrong = 0, estimated = 0;
         double worst = 0;
-        for (int turn = 0; turn < 3; ++turn) {
-            const mat3 m = rotAxis(std::cos(1.1 * turn + 0.4), 0.7 - turn, std::sin(0.9 * turn) + 0.3, 1.3 + turn);
-            patternMemo memo;
-            featureCache cells;
-            memo.cells.cache = &cells;
-            for (std::size_t i = 0; i < side; ++i) {
-                std::size_t n = 0;
-                const double dy = static_cast<double>(i) + 0.5 - half;
-                for (std::size_t j = 0; j < side; ++j) {
-                    const double dx = static_cast<double>(j) + 0.5 - half;
-                    const double d = std::sqrt(dx * dx + dy * dy);
-                    if (r - d + 0.5 <= 0) continue;
-                    const double q = std::min(d / r, 1.0);
-                    const double nx = static_cast<float>(dx / r), ny = static_cast<float>(dy / r),
-                                 nz = static_cast<float>(std::sqrt(std::max(0.0, 1 - q * q)));
-                    xs[n] = m[0] * nx + m[3] * ny + m[6] * nz;
-                    ys[n] = m[1] * nx + m[4] * ny + m[7] * nz;
-                    zs[n] = m[2] * nx + m[5] * ny + m[8] * nz;
-                    ++n;
-                }
-                if (n == 0) continue;
-                std::fill(flags.get(), flags.get() + side, false);
-                patternRunFor(style)(memo, xs.data(), ys.data(), zs.data(), n, col, col2, out.data(), flags.get());
-                for (std::size_t k = 0; k < n; ++k) {
-                    const colour want = patternColor(style, xs[k], ys[k], zs[k], col, col2);
-                    if (flags[k]) {
-                        ++estimated;
-                        for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::fabs(out[k][c] - want[c]));
-                    } else {
-                        wrong += out[k] != want;
+        for (const double r : {40.0, 12.0}) {
+            const auto side = static_cast<std::size_t>(2 * r + 12);
+            const double half = static_cast<double>(side) / 2;
+            xs.resize(side);
+            ys.resize(side);
+            zs.resize(side);
+            out.resize(side);
+            const std::unique_ptr<bool[]> flags = std::make_unique<bool[]>(side);
+            for (int turn = 0; turn < 4; ++turn) {
+                const mat3 m = rotAxis(std::cos(1.1 * turn + 0.4), 0.7 - turn, std::sin(0.9 * turn) + 0.3, 1.3 + turn);
+                patternMemo memo;
+                featureCache cells;
+                memo.cells.cache = &cells;
+                for (std::size_t i = 0; i < side; ++i) {
+                    std::size_t n = 0;
+                    const double dy = static_cast<double>(i) + 0.5 - half;
+                    for (std::size_t j = 0; j < side; ++j) {
+                        const double dx = static_cast<double>(j) + 0.5 - half;
+                        const double d = std::sqrt(dx * dx + dy * dy);
+                        if (r - d + 0.5 <= 0) continue;
+                        const double q = std::min(d / r, 1.0);
+                        const double nx = static_cast<float>(dx / r), ny = static_cast<float>(dy / r),
+                                     nz = static_cast<float>(std::sqrt(std::max(0.0, 1 - q * q)));
+                        xs[n] = m[0] * nx + m[3] * ny + m[6] * nz;
+                        ys[n] = m[1] * nx + m[4] * ny + m[7] * nz;
+                        zs[n] = m[2] * nx + m[5] * ny + m[8] * nz;
+                        ++n;
+                    }
+                    if (n == 0) continue;
+                    std::fill(flags.get(), flags.get() + side, false);
+                    patternRunFor(style)(memo, xs.data(), ys.data(), zs.data(), n, col, col2, out.data(), flags.get());
+                    for (std::size_t k = 0; k < n; ++k) {
+                        const colour want = patternColor(style, xs[k], ys[k], zs[k], col, col2);
+                        if (flags[k]) {
+                            ++estimated;
+                            for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::fabs(out[k][c] - want[c]));
+                        } else {
+                            wrong += out[k] != want;
+                        }
                     }
                 }
             }
