@@ -14,41 +14,88 @@ constexpr double gentleSpeed = 60;   // px/s per unit of dpiScale: slower contac
 constexpr double spinTransfer = 0.15;
 constexpr double coincident = 0.001;  // px
 
+// What the sweep reads and writes of one ball, side by side in memory for
+// every ball in sorted order: the pass works on these and writes the results
+// back at its end. The inverse mass is worked out once per pass, by the same
+// operations a pair would use.
+struct body {
+    double x, y;    // the window's corner, as in the ball
+    double vx, vy;
+    double omega;
+    double half;    // half the window's side
+    double r;
+    double inverseMass;  // 0 for a dragged ball
+    bool dragging;
+};
+
+// The resolution of one overlapping pair once the overlap test has been
+// made: the same operations in the same order as collide, on the bodies.
+inline void resolve(body& a, body& b, double dx, double dy, double sumR, double distSq, double bounceNow,
+                    double gentle) {
+    double dist = std::sqrt(distSq);
+    double nx = 1, ny = 0;
+    if (dist < coincident) {
+        dist = 1;
+    } else {
+        nx = dx / dist;
+        ny = dy / dist;
+    }
+    const double ia = a.inverseMass;
+    const double ib = b.inverseMass;
+    const double w = ia + ib;
+    if (w == 0) return;
+
+    const double overlap = sumR - dist;
+    a.x -= ia * overlap * nx / w;
+    a.y -= ia * overlap * ny / w;
+    b.x += ib * overlap * nx / w;
+    b.y += ib * overlap * ny / w;
+
+    const double vn = (b.vx - a.vx) * nx + (b.vy - a.vy) * ny;
+    if (vn >= 0) return;
+
+    const double e = -vn < gentle ? 0 : bounceNow;
+    const double j = -(1 + e) * vn / w;
+    a.vx -= ia * j * nx;
+    a.vy -= ia * j * ny;
+    b.vx += ib * j * nx;
+    b.vy += ib * j * ny;
+
+    const double vt = (b.vx - a.vx) * (-ny) + (b.vy - a.vy) * nx;
+    if (!a.dragging) a.omega += vt / a.r * spinTransfer;
+    if (!b.dragging) b.omega -= vt / b.r * spinTransfer;
+}
+
+double leftOf(const body& p) { return p.x + p.half - p.r; }
+
 }  // namespace
 
 void collideAll() {
     std::vector<ballRef>& sorted = theWorld->sortedBalls;
     const std::size_t n = sorted.size();
-
-    // The place of each disc, in sorted order, side by side in memory: most
-    // pairs the sweep meets do not touch, and telling so reads only these.
-    // A pair that touches is resolved on the balls themselves, and the two
-    // places are read back.
-    struct place {
-        double x, y;  // the window's corner, as in the ball
-        double half;  // half the window's side
-        double r;
-    };
-    static std::vector<place> places;
+    static std::vector<body> bodies;
+    static std::vector<body> unsorted;
+    static std::vector<ballRef> resorted;
     static std::vector<std::size_t> order;
+
+    unsorted.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ball& b = *sorted[i];
+        unsorted[i] = {b.x, b.y, b.vx, b.vy, b.omega, static_cast<double>(b.size) * 0.5, b.r,
+                       b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
+    }
 
     // Insertion sort: the order carries over from the last frame, so this is
     // close to one pass. Equal keys keep their order. The keys are taken
     // before sorting; nothing moves meanwhile.
-    places.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const ball& b = *sorted[i];
-        places[i] = {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r};
-    }
     order.resize(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    auto leftOf = [](const place& p) { return p.x + p.half - p.r; };
     bool moved = false;
     for (std::size_t i = 1; i < n; ++i) {
         const std::size_t moving = order[i];
-        const double key = leftOf(places[moving]);
+        const double key = leftOf(unsorted[moving]);
         std::size_t j = i;
-        while (j > 0 && leftOf(places[order[j - 1]]) > key) {
+        while (j > 0 && leftOf(unsorted[order[j - 1]]) > key) {
             order[j] = order[j - 1];
             --j;
         }
@@ -56,37 +103,45 @@ void collideAll() {
         moved = moved || j != i;
     }
     if (moved) {
-        std::vector<ballRef> resorted(n);
-        std::vector<place> replaced(n);
+        resorted.resize(n);
+        bodies.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             resorted[i] = std::move(sorted[order[i]]);
-            replaced[i] = places[order[i]];
+            bodies[i] = unsorted[order[i]];
         }
         sorted.swap(resorted);
-        places.swap(replaced);
+    } else {
+        bodies.swap(unsorted);
     }
+
+    const double bounceNow = theWorld->bouncyOn ? bounceBouncy : bounce;
+    const double gentle = gentleSpeed * theWorld->dpiScale;
 
     // Sweep: once a ball's left edge reaches a's right edge, no later ball can
     // overlap a. Positions moved by one pair are seen by the next tests.
     for (std::size_t i = 0; i < n; ++i) {
-        const place& pa = places[i];
-        const double aRight = pa.x + pa.half + pa.r;
+        body& a = bodies[i];
+        const double aRight = a.x + a.half + a.r;
         for (std::size_t j = i + 1; j < n; ++j) {
-            const place& pb = places[j];
-            if (!(leftOf(pb) < aRight)) break;
-            // The test collide starts with, on the copies.
-            const double dx = (pb.x + pb.half) - (places[i].x + places[i].half);
-            const double dy = (pb.y + pb.half) - (places[i].y + places[i].half);
-            const double sumR = places[i].r + pb.r;
-            if (dx * dx + dy * dy >= sumR * sumR) continue;
-            ball& a = *sorted[i];
-            ball& b = *sorted[j];
-            collide(a, b);
-            places[i].x = a.x;
-            places[i].y = a.y;
-            places[j].x = b.x;
-            places[j].y = b.y;
+            body& b = bodies[j];
+            if (!(leftOf(b) < aRight)) break;
+            const double dx = (b.x + b.half) - (a.x + a.half);
+            const double dy = (b.y + b.half) - (a.y + a.half);
+            const double sumR = a.r + b.r;
+            const double distSq = dx * dx + dy * dy;
+            if (distSq >= sumR * sumR) continue;
+            resolve(a, b, dx, dy, sumR, distSq, bounceNow, gentle);
         }
+    }
+
+    for (std::size_t i = 0; i < n; ++i) {
+        ball& b = *sorted[i];
+        const body& p = bodies[i];
+        b.x = p.x;
+        b.y = p.y;
+        b.vx = p.vx;
+        b.vy = p.vy;
+        b.omega = p.omega;
     }
 }
 
