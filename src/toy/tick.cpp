@@ -9,6 +9,7 @@
 #include "look/surface.h"
 #include "toy/collisions.h"
 #include "toy/hotkeys.h"
+#include "toy/motion.h"
 #include "toy/world.h"
 
 namespace zibber {
@@ -121,9 +122,7 @@ void tick() {
     const auto cursorY = static_cast<double>(cursor.Y);
 
     // A dragged ball follows the hand even in a frozen world.
-    for (const ballRef& b : w.balls) {
-        if (!w.frozen || b->dragging) b->integrate(dt, cursorX, cursorY);
-    }
+    moveBalls(dt, cursorX, cursorY);
     if (w.collideOn && !w.frozen) collideAll();
     if (!w.frozen) stepIcons(dt);
 
