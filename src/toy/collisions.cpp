@@ -1,6 +1,8 @@
 #include "toy/collisions.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,13 @@ struct body {
     bool dragging;
 };
 
+// `yes` if `c`, else `no`, by masking the bits rather than by a branch.
+inline double pick(bool c, double yes, double no) {
+    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(c);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(yes) & mask) |
+                                 (std::bit_cast<std::uint64_t>(no) & ~mask));
+}
+
 // The resolution of one overlapping pair once the overlap test has been
 // made: the same operations in the same order as collide, on the bodies.
 inline void resolve(body& a, body& b, double dx, double dy, double sumR, double distSq, double bounceNow,
@@ -51,19 +60,28 @@ inline void resolve(body& a, body& b, double dx, double dy, double sumR, double 
     b.x += ib * overlap * nx / w;
     b.y += ib * overlap * ny / w;
 
+    // Whether the pair approaches, and how fast, goes either way from one
+    // pair to the next, so the bounce is worked out in any case and kept only
+    // if it approaches.
     const double vn = (b.vx - a.vx) * nx + (b.vy - a.vy) * ny;
-    if (vn >= 0) return;
+    const bool approaching = !(vn >= 0);
 
-    const double e = -vn < gentle ? 0 : bounceNow;
+    const double e = pick(-vn < gentle, 0, bounceNow);
     const double j = -(1 + e) * vn / w;
-    a.vx -= ia * j * nx;
-    a.vy -= ia * j * ny;
-    b.vx += ib * j * nx;
-    b.vy += ib * j * ny;
+    const double avx = a.vx - ia * j * nx;
+    const double avy = a.vy - ia * j * ny;
+    const double bvx = b.vx + ib * j * nx;
+    const double bvy = b.vy + ib * j * ny;
 
-    const double vt = (b.vx - a.vx) * (-ny) + (b.vy - a.vy) * nx;
-    if (!a.dragging) a.omega += vt / a.r * spinTransfer;
-    if (!b.dragging) b.omega -= vt / b.r * spinTransfer;
+    const double vt = (bvx - avx) * (-ny) + (bvy - avy) * nx;
+    const double aOmega = a.dragging ? a.omega : a.omega + vt / a.r * spinTransfer;
+    const double bOmega = b.dragging ? b.omega : b.omega - vt / b.r * spinTransfer;
+    a.vx = pick(approaching, avx, a.vx);
+    a.vy = pick(approaching, avy, a.vy);
+    b.vx = pick(approaching, bvx, b.vx);
+    b.vy = pick(approaching, bvy, b.vy);
+    a.omega = pick(approaching, aOmega, a.omega);
+    b.omega = pick(approaching, bOmega, b.omega);
 }
 
 double leftOf(const body& p) { return p.x + p.half - p.r; }
