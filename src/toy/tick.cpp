@@ -51,15 +51,14 @@ void redrawWithinBudget(world& w, const std::vector<std::uint8_t>& stale) {
     if (n == 0) return;
     if (w.drawCursor >= n) w.drawCursor = 0;
     const std::int64_t start = win->monotonicNs();
-    for (std::int64_t i = 0; i < n; ++i) {
-        const auto at = static_cast<std::size_t>((w.drawCursor + i) % n);
-        if (!stale[at]) continue;
-        ball& b = *w.balls[at];
+    // `at` is (drawCursor + i) mod n.
+    for (std::int64_t i = 0, at = w.drawCursor; i < n; ++i, at = at + 1 == n ? 0 : at + 1) {
+        if (!stale[static_cast<std::size_t>(at)]) continue;
         if (win->monotonicNs() - start > redrawBudgetNs) {
-            w.drawCursor = (w.drawCursor + i) % n;
+            w.drawCursor = at;
             return;
         }
-        redraw(b);
+        redraw(*w.balls[static_cast<std::size_t>(at)]);
     }
 }
 
