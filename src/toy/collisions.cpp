@@ -22,10 +22,10 @@ constexpr double coincident = 0.001;  // px
 // operations a pair would use.
 struct body {
     double x, y;    // the window's corner, as in the ball
-    double vx, vy;
-    double omega;
     double half;    // half the window's side
     double r;
+    double vx, vy;
+    double omega;
     double inverseMass;  // 0 for a dragged ball
     bool dragging;
 };
@@ -95,11 +95,12 @@ void collideAll() {
     static std::vector<body> unsorted;
     static std::vector<ballRef> resorted;
     static std::vector<std::size_t> order;
+    static std::vector<double> keys;
 
     unsorted.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const ball& b = *sorted[i];
-        unsorted[i] = {b.x, b.y, b.vx, b.vy, b.omega, static_cast<double>(b.size) * 0.5, b.r,
+        unsorted[i] = {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r, b.vx, b.vy, b.omega,
                        b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
     }
 
@@ -107,18 +108,24 @@ void collideAll() {
     // close to one pass. Equal keys keep their order. The keys are taken
     // before sorting; nothing moves meanwhile.
     order.resize(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    keys.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = i;
+        keys[i] = leftOf(unsorted[i]);
+    }
     bool moved = false;
     for (std::size_t i = 1; i < n; ++i) {
-        const std::size_t moving = order[i];
-        const double key = leftOf(unsorted[moving]);
+        const double key = keys[i];
+        if (!(keys[i - 1] > key)) continue;
         std::size_t j = i;
-        while (j > 0 && leftOf(unsorted[order[j - 1]]) > key) {
+        do {
+            keys[j] = keys[j - 1];
             order[j] = order[j - 1];
             --j;
-        }
-        order[j] = moving;
-        moved = moved || j != i;
+        } while (j > 0 && keys[j - 1] > key);
+        keys[j] = key;
+        order[j] = i;
+        moved = true;
     }
     if (moved) {
         resorted.resize(n);
