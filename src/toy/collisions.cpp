@@ -16,19 +16,31 @@ constexpr double gentleSpeed = 60;   // px/s per unit of dpiScale: slower contac
 constexpr double spinTransfer = 0.15;
 constexpr double coincident = 0.001;  // px
 
-// What the sweep reads and writes of one ball, side by side in memory for
-// every ball in sorted order: the pass works on these and writes the results
-// back at its end. The inverse mass is worked out once per pass, by the same
-// operations a pair would use.
+// What a collision reads and writes of one ball. The sweep keeps these side
+// by side in memory for every ball in sorted order, works on them and writes
+// the results back at its end; the inverse mass is worked out once per pass.
 struct body {
     double x, y;    // the window's corner, as in the ball
     double half;    // half the window's side
     double r;
     double vx, vy;
     double omega;
-    double inverseMass;  // 0 for a dragged ball
+    double inverseMass;  // mass goes with the disc's area; the hand holds a dragged ball still
     bool dragging;
 };
+
+body bodyOf(const ball& b) {
+    return {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r, b.vx, b.vy, b.omega,
+            b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
+}
+
+void writeBack(const body& p, ball& b) {
+    b.x = p.x;
+    b.y = p.y;
+    b.vx = p.vx;
+    b.vy = p.vy;
+    b.omega = p.omega;
+}
 
 // `yes` if `c`, else `no`, by masking the bits rather than by a branch.
 inline double pick(bool c, double yes, double no) {
@@ -37,12 +49,13 @@ inline double pick(bool c, double yes, double no) {
                                  (std::bit_cast<std::uint64_t>(no) & ~mask));
 }
 
-// The resolution of one overlapping pair once the overlap test has been
-// made: the same operations in the same order as collide, on the bodies.
-inline void resolve(body& a, body& b, double dx, double dy, double sumR, double distSq, double bounceNow,
+// Separates a pair that overlaps (dx, dy from a's centre to b's, distSq their
+// square length, below sumR squared), bounces it and turns part of its
+// sliding into spin.
+inline void resolve(body& a, body& b, double dx, double dy, double sumR, double distSq, double restitution,
                     double gentle) {
     double dist = std::sqrt(distSq);
-    double nx = 1, ny = 0;
+    double nx = 1, ny = 0;  // any direction serves for coincident centres
     if (dist < coincident) {
         dist = 1;
     } else {
@@ -66,7 +79,7 @@ inline void resolve(body& a, body& b, double dx, double dy, double sumR, double 
     const double vn = (b.vx - a.vx) * nx + (b.vy - a.vy) * ny;
     const bool approaching = !(vn >= 0);
 
-    const double e = pick(-vn < gentle, 0, bounceNow);
+    const double e = pick(-vn < gentle, 0, restitution);
     const double j = -(1 + e) * vn / w;
     const double avx = a.vx - ia * j * nx;
     const double avy = a.vy - ia * j * ny;
@@ -86,6 +99,11 @@ inline void resolve(body& a, body& b, double dx, double dy, double sumR, double 
 
 double leftOf(const body& p) { return p.x + p.half - p.r; }
 
+// Restitution between balls, and the closing speed below which they do not
+// bounce.
+double bounceNow() { return theWorld->bouncyOn ? bounceBouncy : bounce; }
+double gentleNow() { return gentleSpeed * theWorld->dpiScale; }
+
 }  // namespace
 
 void collideAll() {
@@ -98,11 +116,7 @@ void collideAll() {
     static std::vector<double> keys;
 
     unsorted.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const ball& b = *sorted[i];
-        unsorted[i] = {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r, b.vx, b.vy, b.omega,
-                       b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
-    }
+    for (std::size_t i = 0; i < n; ++i) unsorted[i] = bodyOf(*sorted[i]);
 
     // Insertion sort: the order carries over from the last frame, so this is
     // close to one pass. Equal keys keep their order. The keys are taken
@@ -139,8 +153,8 @@ void collideAll() {
         bodies.swap(unsorted);
     }
 
-    const double bounceNow = theWorld->bouncyOn ? bounceBouncy : bounce;
-    const double gentle = gentleSpeed * theWorld->dpiScale;
+    const double e = bounceNow();
+    const double gentle = gentleNow();
 
     // Sweep: once a ball's left edge reaches a's right edge, no later ball can
     // overlap a. Positions moved by one pair are seen by the next tests.
@@ -155,63 +169,23 @@ void collideAll() {
             const double sumR = a.r + b.r;
             const double distSq = dx * dx + dy * dy;
             if (distSq >= sumR * sumR) continue;
-            resolve(a, b, dx, dy, sumR, distSq, bounceNow, gentle);
+            resolve(a, b, dx, dy, sumR, distSq, e, gentle);
         }
     }
 
-    for (std::size_t i = 0; i < n; ++i) {
-        ball& b = *sorted[i];
-        const body& p = bodies[i];
-        b.x = p.x;
-        b.y = p.y;
-        b.vx = p.vx;
-        b.vy = p.vy;
-        b.omega = p.omega;
-    }
+    for (std::size_t i = 0; i < n; ++i) writeBack(bodies[i], *sorted[i]);
 }
 
 void collide(ball& a, ball& b) {
-    const double dx = (b.x + static_cast<double>(b.size) * 0.5) - (a.x + static_cast<double>(a.size) * 0.5);
-    const double dy = (b.y + static_cast<double>(b.size) * 0.5) - (a.y + static_cast<double>(a.size) * 0.5);
-    const double sumR = a.r + b.r;
+    body pa = bodyOf(a), pb = bodyOf(b);
+    const double dx = (pb.x + pb.half) - (pa.x + pa.half);
+    const double dy = (pb.y + pb.half) - (pa.y + pa.half);
+    const double sumR = pa.r + pb.r;
     const double distSq = dx * dx + dy * dy;
     if (distSq >= sumR * sumR) return;
-
-    double dist = std::sqrt(distSq);
-    double nx = 1, ny = 0;  // any direction serves for coincident centres
-    if (dist < coincident) {
-        dist = 1;
-    } else {
-        nx = dx / dist;
-        ny = dy / dist;
-    }
-
-    // Mass goes with the disc's area; the hand holds a dragged ball still.
-    const double ia = a.dragging ? 0 : 1 / (a.r * a.r);
-    const double ib = b.dragging ? 0 : 1 / (b.r * b.r);
-    const double w = ia + ib;
-    if (w == 0) return;
-
-    const double overlap = sumR - dist;
-    a.x -= ia * overlap * nx / w;
-    a.y -= ia * overlap * ny / w;
-    b.x += ib * overlap * nx / w;
-    b.y += ib * overlap * ny / w;
-
-    const double vn = (b.vx - a.vx) * nx + (b.vy - a.vy) * ny;
-    if (vn >= 0) return;
-
-    double e = theWorld->bouncyOn ? bounceBouncy : bounce;
-    if (-vn < gentleSpeed * theWorld->dpiScale) e = 0;
-    const double j = -(1 + e) * vn / w;
-    a.vx -= ia * j * nx;
-    a.vy -= ia * j * ny;
-    b.vx += ib * j * nx;
-    b.vy += ib * j * ny;
-
-    const double vt = (b.vx - a.vx) * (-ny) + (b.vy - a.vy) * nx;
-    if (!a.dragging) a.omega += vt / a.r * spinTransfer;
-    if (!b.dragging) b.omega -= vt / b.r * spinTransfer;
+    resolve(pa, pb, dx, dy, sumR, distSq, bounceNow(), gentleNow());
+    writeBack(pa, a);
+    writeBack(pb, b);
 }
 
 }  // namespace zibber
