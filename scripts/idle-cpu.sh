@@ -20,16 +20,11 @@ if [ ! -x "$exe" ]; then
 fi
 
 . scripts/lib/wine-env.sh
-toy=""
-cleanup() {
-  if [ -n "$toy" ]; then kill "$toy" 2>/dev/null || true; wait "$toy" 2>/dev/null || true; fi
-  zb_wine_down
-}
-trap cleanup EXIT
+trap zb_wine_down EXIT
 unset DISPLAY
 zb_wine_up "$root/build/windows"
-wine "$exe" </dev/null >/dev/null 2>&1 &
-toy=$!
+zb_toy_start "$exe"
+toy=$zb_toy
 sleep "$settle"
 kill -0 "$toy" 2>/dev/null || { echo "idle-cpu: zibber.exe ended early" >&2; exit 1; }
 

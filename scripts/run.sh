@@ -27,17 +27,12 @@ fi
 
 seconds=${ZIBBER_RUN_SECONDS:-10}
 case "$seconds" in ''|*[!0-9]*) echo "run: ZIBBER_RUN_SECONDS must be a whole number" >&2; exit 2 ;; esac
-toy=""
-cleanup() {
-  if [ -n "$toy" ]; then kill "$toy" 2>/dev/null || true; wait "$toy" 2>/dev/null || true; fi
-  zb_wine_down
-}
-trap cleanup EXIT
+trap zb_wine_down EXIT
 unset DISPLAY
 zb_wine_up "$root/build/windows"
 echo "run: no display here; zibber.exe runs on the virtual display $DISPLAY for $seconds s"
-wine "$exe" </dev/null >/dev/null 2>&1 &
-toy=$!
+zb_toy_start "$exe"
+toy=$zb_toy
 sleep "$seconds"
 if ! kill -0 "$toy" 2>/dev/null; then
   echo "run: zibber.exe ended early" >&2

@@ -1,10 +1,12 @@
 # Sourced: brings up what Windows programs need here, a Wine prefix under the
 # build folder and an X display, and takes them down again.
 #   zb_wine_up BUILD_DIR   prefix ready, wineserver running, DISPLAY set
-#   zb_wine_down           stops what zb_wine_up started
+#   zb_toy_start EXE       starts EXE in the background, its id in zb_toy
+#   zb_wine_down           stops that program and what zb_wine_up started
 
 zb_started_xvfb=""
 zb_started_server=""
+zb_toy=""
 
 zb_display_up() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
@@ -43,7 +45,14 @@ zb_wine_up() {
   fi
 }
 
+zb_toy_start() {
+  wine "$1" </dev/null >/dev/null 2>&1 &
+  zb_toy=$!
+}
+
 zb_wine_down() {
+  if [ -n "$zb_toy" ]; then kill "$zb_toy" 2>/dev/null || true; wait "$zb_toy" 2>/dev/null || true; fi
+  zb_toy=""
   # Wait until the server has gone: one started right after would otherwise
   # find the old one still there, and lose it a moment later.
   if [ -n "$zb_started_server" ]; then wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; fi

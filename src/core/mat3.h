@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 namespace zibber {
 
@@ -27,6 +28,17 @@ mat3 operator*(const mat3& a, const mat3& b);
 // with an angular velocity and a time step, the turn of that step. An angle
 // below 1e-9 (a zero axis included) gives the identity.
 mat3 rotAxis(double ax, double ay, double az, double t);
+
+// One step of turning: `rot` becomes rotAxis(ax, ay, az, t) * `rot`, then
+// orthonormalized.
+struct turn {
+    mat3* rot;
+    double ax, ay, az;
+};
+
+// Every turn with the same t, each giving exactly what it gives alone; two at
+// a time where the processor can, which costs little more than one.
+void applyTurns(std::span<const turn> turns, double t);
 
 // A random rotation: an axis uniform on the sphere, an angle uniform in
 // [0, 2 pi). Draws three normals and then one uniform from `random`.

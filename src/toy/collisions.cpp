@@ -1,6 +1,8 @@
 #include "toy/collisions.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,89 +16,44 @@ constexpr double gentleSpeed = 60;   // px/s per unit of dpiScale: slower contac
 constexpr double spinTransfer = 0.15;
 constexpr double coincident = 0.001;  // px
 
-}  // namespace
+// What a collision reads and writes of one ball. The sweep keeps these side
+// by side in memory for every ball in sorted order, works on them and writes
+// the results back at its end; the inverse mass is worked out once per pass.
+struct body {
+    double x, y;    // the window's corner, as in the ball
+    double half;    // half the window's side
+    double r;
+    double vx, vy;
+    double omega;
+    double inverseMass;  // mass goes with the disc's area; the hand holds a dragged ball still
+    bool dragging;
+};
 
-void collideAll() {
-    std::vector<ballRef>& sorted = theWorld->sortedBalls;
-    const std::size_t n = sorted.size();
-
-    // The place of each disc, in sorted order, side by side in memory: most
-    // pairs the sweep meets do not touch, and telling so reads only these.
-    // A pair that touches is resolved on the balls themselves, and the two
-    // places are read back.
-    struct place {
-        double x, y;  // the window's corner, as in the ball
-        double half;  // half the window's side
-        double r;
-    };
-    static std::vector<place> places;
-    static std::vector<std::size_t> order;
-
-    // Insertion sort: the order carries over from the last frame, so this is
-    // close to one pass. Equal keys keep their order. The keys are taken
-    // before sorting; nothing moves meanwhile.
-    places.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const ball& b = *sorted[i];
-        places[i] = {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r};
-    }
-    order.resize(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    auto leftOf = [](const place& p) { return p.x + p.half - p.r; };
-    bool moved = false;
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::size_t moving = order[i];
-        const double key = leftOf(places[moving]);
-        std::size_t j = i;
-        while (j > 0 && leftOf(places[order[j - 1]]) > key) {
-            order[j] = order[j - 1];
-            --j;
-        }
-        order[j] = moving;
-        moved = moved || j != i;
-    }
-    if (moved) {
-        std::vector<ballRef> resorted(n);
-        std::vector<place> replaced(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            resorted[i] = std::move(sorted[order[i]]);
-            replaced[i] = places[order[i]];
-        }
-        sorted.swap(resorted);
-        places.swap(replaced);
-    }
-
-    // Sweep: once a ball's left edge reaches a's right edge, no later ball can
-    // overlap a. Positions moved by one pair are seen by the next tests.
-    for (std::size_t i = 0; i < n; ++i) {
-        const place& pa = places[i];
-        const double aRight = pa.x + pa.half + pa.r;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const place& pb = places[j];
-            if (!(leftOf(pb) < aRight)) break;
-            // The test collide starts with, on the copies.
-            const double dx = (pb.x + pb.half) - (places[i].x + places[i].half);
-            const double dy = (pb.y + pb.half) - (places[i].y + places[i].half);
-            const double sumR = places[i].r + pb.r;
-            if (dx * dx + dy * dy >= sumR * sumR) continue;
-            ball& a = *sorted[i];
-            ball& b = *sorted[j];
-            collide(a, b);
-            places[i].x = a.x;
-            places[i].y = a.y;
-            places[j].x = b.x;
-            places[j].y = b.y;
-        }
-    }
+body bodyOf(const ball& b) {
+    return {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r, b.vx, b.vy, b.omega,
+            b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
 }
 
-void collide(ball& a, ball& b) {
-    const double dx = (b.x + static_cast<double>(b.size) * 0.5) - (a.x + static_cast<double>(a.size) * 0.5);
-    const double dy = (b.y + static_cast<double>(b.size) * 0.5) - (a.y + static_cast<double>(a.size) * 0.5);
-    const double sumR = a.r + b.r;
-    const double distSq = dx * dx + dy * dy;
-    if (distSq >= sumR * sumR) return;
+void writeBack(const body& p, ball& b) {
+    b.x = p.x;
+    b.y = p.y;
+    b.vx = p.vx;
+    b.vy = p.vy;
+    b.omega = p.omega;
+}
 
+// `yes` if `c`, else `no`, by masking the bits rather than by a branch.
+inline double pick(bool c, double yes, double no) {
+    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(c);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(yes) & mask) |
+                                 (std::bit_cast<std::uint64_t>(no) & ~mask));
+}
+
+// Separates a pair that overlaps (dx, dy from a's centre to b's, distSq their
+// square length, below sumR squared), bounces it and turns part of its
+// sliding into spin.
+inline void resolve(body& a, body& b, double dx, double dy, double sumR, double distSq, double restitution,
+                    double gentle) {
     double dist = std::sqrt(distSq);
     double nx = 1, ny = 0;  // any direction serves for coincident centres
     if (dist < coincident) {
@@ -105,10 +62,8 @@ void collide(ball& a, ball& b) {
         nx = dx / dist;
         ny = dy / dist;
     }
-
-    // Mass goes with the disc's area; the hand holds a dragged ball still.
-    const double ia = a.dragging ? 0 : 1 / (a.r * a.r);
-    const double ib = b.dragging ? 0 : 1 / (b.r * b.r);
+    const double ia = a.inverseMass;
+    const double ib = b.inverseMass;
     const double w = ia + ib;
     if (w == 0) return;
 
@@ -118,20 +73,119 @@ void collide(ball& a, ball& b) {
     b.x += ib * overlap * nx / w;
     b.y += ib * overlap * ny / w;
 
+    // Whether the pair approaches, and how fast, goes either way from one
+    // pair to the next, so the bounce is worked out in any case and kept only
+    // if it approaches.
     const double vn = (b.vx - a.vx) * nx + (b.vy - a.vy) * ny;
-    if (vn >= 0) return;
+    const bool approaching = !(vn >= 0);
 
-    double e = theWorld->bouncyOn ? bounceBouncy : bounce;
-    if (-vn < gentleSpeed * theWorld->dpiScale) e = 0;
+    const double e = pick(-vn < gentle, 0, restitution);
     const double j = -(1 + e) * vn / w;
-    a.vx -= ia * j * nx;
-    a.vy -= ia * j * ny;
-    b.vx += ib * j * nx;
-    b.vy += ib * j * ny;
+    const double avx = a.vx - ia * j * nx;
+    const double avy = a.vy - ia * j * ny;
+    const double bvx = b.vx + ib * j * nx;
+    const double bvy = b.vy + ib * j * ny;
 
-    const double vt = (b.vx - a.vx) * (-ny) + (b.vy - a.vy) * nx;
-    if (!a.dragging) a.omega += vt / a.r * spinTransfer;
-    if (!b.dragging) b.omega -= vt / b.r * spinTransfer;
+    const double vt = (bvx - avx) * (-ny) + (bvy - avy) * nx;
+    const double aOmega = a.dragging ? a.omega : a.omega + vt / a.r * spinTransfer;
+    const double bOmega = b.dragging ? b.omega : b.omega - vt / b.r * spinTransfer;
+    a.vx = pick(approaching, avx, a.vx);
+    a.vy = pick(approaching, avy, a.vy);
+    b.vx = pick(approaching, bvx, b.vx);
+    b.vy = pick(approaching, bvy, b.vy);
+    a.omega = pick(approaching, aOmega, a.omega);
+    b.omega = pick(approaching, bOmega, b.omega);
+}
+
+double leftOf(const body& p) { return p.x + p.half - p.r; }
+
+// Restitution between balls, and the closing speed below which they do not
+// bounce.
+double bounceNow() { return theWorld->bouncyOn ? bounceBouncy : bounce; }
+double gentleNow() { return gentleSpeed * theWorld->dpiScale; }
+
+}  // namespace
+
+void collideAll() {
+    std::vector<ballRef>& sorted = theWorld->sortedBalls;
+    const std::size_t n = sorted.size();
+    static std::vector<body> bodies;
+    static std::vector<body> unsorted;
+    static std::vector<ballRef> resorted;
+    static std::vector<std::size_t> order;
+    static std::vector<double> keys;
+
+    unsorted.resize(n);
+    for (std::size_t i = 0; i < n; ++i) unsorted[i] = bodyOf(*sorted[i]);
+
+    // Insertion sort: the order carries over from the last frame, so this is
+    // close to one pass. Equal keys keep their order. The keys are taken
+    // before sorting; nothing moves meanwhile.
+    order.resize(n);
+    keys.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = i;
+        keys[i] = leftOf(unsorted[i]);
+    }
+    bool moved = false;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double key = keys[i];
+        if (!(keys[i - 1] > key)) continue;
+        std::size_t j = i;
+        do {
+            keys[j] = keys[j - 1];
+            order[j] = order[j - 1];
+            --j;
+        } while (j > 0 && keys[j - 1] > key);
+        keys[j] = key;
+        order[j] = i;
+        moved = true;
+    }
+    if (moved) {
+        resorted.resize(n);
+        bodies.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            resorted[i] = std::move(sorted[order[i]]);
+            bodies[i] = unsorted[order[i]];
+        }
+        sorted.swap(resorted);
+    } else {
+        bodies.swap(unsorted);
+    }
+
+    const double e = bounceNow();
+    const double gentle = gentleNow();
+
+    // Sweep: once a ball's left edge reaches a's right edge, no later ball can
+    // overlap a. Positions moved by one pair are seen by the next tests.
+    for (std::size_t i = 0; i < n; ++i) {
+        body& a = bodies[i];
+        const double aRight = a.x + a.half + a.r;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            body& b = bodies[j];
+            if (!(leftOf(b) < aRight)) break;
+            const double dx = (b.x + b.half) - (a.x + a.half);
+            const double dy = (b.y + b.half) - (a.y + a.half);
+            const double sumR = a.r + b.r;
+            const double distSq = dx * dx + dy * dy;
+            if (distSq >= sumR * sumR) continue;
+            resolve(a, b, dx, dy, sumR, distSq, e, gentle);
+        }
+    }
+
+    for (std::size_t i = 0; i < n; ++i) writeBack(bodies[i], *sorted[i]);
+}
+
+void collide(ball& a, ball& b) {
+    body pa = bodyOf(a), pb = bodyOf(b);
+    const double dx = (pb.x + pb.half) - (pa.x + pa.half);
+    const double dy = (pb.y + pb.half) - (pa.y + pa.half);
+    const double sumR = pa.r + pb.r;
+    const double distSq = dx * dx + dy * dy;
+    if (distSq >= sumR * sumR) return;
+    resolve(pa, pb, dx, dy, sumR, distSq, bounceNow(), gentleNow());
+    writeBack(pa, a);
+    writeBack(pb, b);
 }
 
 }  // namespace zibber

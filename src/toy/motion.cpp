@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace zibber {
 
@@ -57,82 +58,81 @@ const stepFactors& factorsFor(double dt) {
     return f;
 }
 
-}  // namespace
-
-void ball::integrate(double dt, double cursorX, double cursorY) {
+// Everything of a step but the turn: whether the ball turns at all.
+bool moveWithoutTurning(ball& b, double dt, double cursorX, double cursorY) {
     const world& w = *theWorld;
     const double d = w.dpiScale;
-    const double side = static_cast<double>(size);
+    const double side = static_cast<double>(b.size);
 
     // Window positions at which the disc touches each edge of the work area.
-    const double margin = (side - 2 * r) * 0.5;
+    const double margin = (side - 2 * b.r) * 0.5;
     const double minX = static_cast<double>(w.workArea.L) - margin;
     const double maxX = static_cast<double>(w.workArea.R) - side + margin;
     const double minY = static_cast<double>(w.workArea.T) - margin;
     const double maxY = static_cast<double>(w.workArea.B) - side + margin;
     const stepFactors& step = factorsFor(dt);
 
-    if (dragging) {
+    if (b.dragging) {
         // The grip point follows the hand; the smoothed hand velocity is what
         // the ball keeps when it is let go.
-        const double tx = std::min(std::max(cursorX - offX, minX), maxX);
-        const double ty = std::min(std::max(cursorY - offY, minY), maxY);
-        vx = (tx - x) * handWeight / dt + vx * handKeep;
-        vy = (ty - y) * handWeight / dt + vy * handKeep;
-        x = tx;
-        y = ty;
-        omega *= step.dragSpin;
+        const double tx = std::min(std::max(cursorX - b.offX, minX), maxX);
+        const double ty = std::min(std::max(cursorY - b.offY, minY), maxY);
+        b.vx = (tx - b.x) * handWeight / dt + b.vx * handKeep;
+        b.vy = (ty - b.y) * handWeight / dt + b.vy * handKeep;
+        b.x = tx;
+        b.y = ty;
+        b.omega *= step.dragSpin;
         // Tumble as if rolled under the palm, settling at the ball's own idle
         // tumble while the hand rests.
-        wy = (rollCoupling * vx / r + idleY) * tumbleWeight + wy * tumbleKeep;
-        wx = (-rollCoupling * vy / r + idleX) * tumbleWeight + wx * tumbleKeep;
-        wx = std::max(-tumbleLimit, std::min(tumbleLimit, wx));
-        wy = std::max(-tumbleLimit, std::min(tumbleLimit, wy));
+        b.wy = (rollCoupling * b.vx / b.r + b.idleY) * tumbleWeight + b.wy * tumbleKeep;
+        b.wx = (-rollCoupling * b.vy / b.r + b.idleX) * tumbleWeight + b.wx * tumbleKeep;
+        b.wx = std::max(-tumbleLimit, std::min(tumbleLimit, b.wx));
+        b.wy = std::max(-tumbleLimit, std::min(tumbleLimit, b.wy));
     } else {
-        vx = vx + w.gravX * (gravity * d) * dt;
-        vy = vy + w.gravY * (gravity * d) * dt;
-        if (w.windOn) vx = vx + w.windForce * dt;
+        b.vx = b.vx + w.gravX * (gravity * d) * dt;
+        b.vy = b.vy + w.gravY * (gravity * d) * dt;
+        if (w.windOn) b.vx = b.vx + w.windForce * dt;
         if (w.magnetOn) {
-            const double dx = cursorX - (x + side * 0.5);
-            const double dy = cursorY - (y + side * 0.5);
+            const double dx = cursorX - (b.x + side * 0.5);
+            const double dy = cursorY - (b.y + side * 0.5);
             const double dist = std::hypot(dx, dy);
             if (dist > 1) {
                 const double a = std::min(magnetGain * dist, magnetCap * d);
-                vx = vx + (dx / dist) * a * dt;
-                vy = vy + (dy / dist) * a * dt;
+                b.vx = b.vx + (dx / dist) * a * dt;
+                b.vy = b.vy + (dy / dist) * a * dt;
             }
             const double f = step.magnet;
-            vx = vx * f;
-            vy = vy * f;
+            b.vx = b.vx * f;
+            b.vy = b.vy * f;
         }
         const double k = step.drag;
-        vx = vx * k;
-        vy = vy * k;
-        x = x + vx * dt;
-        y = y + vy * dt;
+        b.vx = b.vx * k;
+        b.vy = b.vy * k;
+        b.x = b.x + b.vx * dt;
+        b.y = b.y + b.vy * dt;
 
         // Walls in a fixed order, each seeing the position the previous one
         // left; a ball already leaving a wall is only clamped.
         const double e = w.bouncyOn ? wallBounceBouncy : wallBounce;
-        const bool hitLeft = x <= minX;
+        const bool hitLeft = b.x <= minX;
         if (hitLeft) {
-            x = minX;
-            if (vx < 0) vx = -vx * e;
+            b.x = minX;
+            if (b.vx < 0) b.vx = -b.vx * e;
         }
-        const bool hitRight = x >= maxX;
+        const bool hitRight = b.x >= maxX;
         if (hitRight) {
-            x = maxX;
-            if (vx > 0) vx = -vx * e;
+            b.x = maxX;
+            if (b.vx > 0) b.vx = -b.vx * e;
         }
-        const bool hitTop = y <= minY;
+        const bool hitTop = b.y <= minY;
         if (hitTop) {
-            y = minY;
-            if (vy < 0) vy = -vy * e;
+            b.y = minY;
+            if (b.vy < 0) b.vy = -b.vy * e;
         }
-        const bool hitBottom = y >= maxY;
+        const bool hitBottom = b.y >= maxY;
         if (hitBottom) {
-            y = maxY;
-            if (vy > 0) vy = -vy * e;
+            b.y = maxY;
+            if (b.vy > 0) b.vy = -b.vy * e;
         }
 
         // On the edge gravity presses against the ball rolls without sliding,
@@ -141,56 +141,74 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
         const double rest = restSpeed * d;
         bool rolled = false;
         if (hitBottom && w.gravY > 0) {
-            vx = vx * fr;
-            if (std::abs(vy) < rest) vy = 0;
-            omega = vx / r;
+            b.vx = b.vx * fr;
+            if (std::abs(b.vy) < rest) b.vy = 0;
+            b.omega = b.vx / b.r;
             rolled = true;
         }
         if (hitTop && w.gravY < 0) {
-            vx = vx * fr;
-            if (std::abs(vy) < rest) vy = 0;
-            omega = -vx / r;
+            b.vx = b.vx * fr;
+            if (std::abs(b.vy) < rest) b.vy = 0;
+            b.omega = -b.vx / b.r;
             rolled = true;
         }
         if (hitLeft && w.gravX < 0) {
-            vy = vy * fr;
-            if (std::abs(vx) < rest) vx = 0;
-            omega = vy / r;
+            b.vy = b.vy * fr;
+            if (std::abs(b.vx) < rest) b.vx = 0;
+            b.omega = b.vy / b.r;
             rolled = true;
         }
         if (hitRight && w.gravX > 0) {
-            vy = vy * fr;
-            if (std::abs(vx) < rest) vx = 0;
-            omega = -vy / r;
+            b.vy = b.vy * fr;
+            if (std::abs(b.vx) < rest) b.vx = 0;
+            b.omega = -b.vy / b.r;
             rolled = true;
         }
-        if (!rolled) omega = omega * step.freeSpin;
+        if (!rolled) b.omega = b.omega * step.freeSpin;
 
         const double f = step.tumble;
-        wx = wx * f;
-        wy = wy * f;
+        b.wx = b.wx * f;
+        b.wy = b.wy * f;
     }
 
     // The length is at most 1.5 times the larger component; well below the
     // limit it need not be measured.
     const double limit = speedLimit * d;
-    const double s = std::max(std::fabs(vx), std::fabs(vy)) * 1.5 < limit ? 0.0 : std::hypot(vx, vy);
+    const double s = std::max(std::fabs(b.vx), std::fabs(b.vy)) * 1.5 < limit ? 0.0 : std::hypot(b.vx, b.vy);
     if (s > limit) {
         const double scale = limit / s;
-        vx *= scale;
-        vy *= scale;
+        b.vx *= scale;
+        b.vy *= scale;
     }
 
     // Snapping tiny spins to zero lets a settled ball keep its orientation
     // exactly, so it is never redrawn.
-    if (std::abs(omega) < spinSnap) omega = 0;
-    if (std::abs(wx) < spinSnap) wx = 0;
-    if (std::abs(wy) < spinSnap) wy = 0;
-    if (omega == 0 && wx == 0 && wy == 0) return;
+    if (std::abs(b.omega) < spinSnap) b.omega = 0;
+    if (std::abs(b.wx) < spinSnap) b.wx = 0;
+    if (std::abs(b.wy) < spinSnap) b.wy = 0;
+    return !(b.omega == 0 && b.wx == 0 && b.wy == 0);
+}
 
+}  // namespace
+
+void ball::integrate(double dt, double cursorX, double cursorY) {
+    if (!moveWithoutTurning(*this, dt, cursorX, cursorY)) return;
     // The spin vector is in screen space, so the turn multiplies from the left.
     rot = rotAxis(wx, wy, omega, dt) * rot;
     rot.orthonormalize();
+}
+
+void moveBalls(double dt, double cursorX, double cursorY) {
+    const world& w = *theWorld;
+    // The turns wait until every ball has moved: nothing else reads an
+    // orientation, and two at a time they cost less.
+    static std::vector<turn> turns;
+    turns.clear();
+    for (const ballRef& b : w.balls) {
+        if (w.frozen && !b->dragging) continue;
+        if (moveWithoutTurning(*b, dt, cursorX, cursorY)) turns.push_back({&b->rot, b->wx, b->wy, b->omega});
+    }
+    applyTurns(turns, dt);
 }
 
 velocity randomLaunch(double scale) {

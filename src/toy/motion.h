@@ -1,5 +1,6 @@
 // The motion of one ball through one frame (`ball::integrate`, defined in
-// motion.cpp) and the launch velocity of new balls.
+// motion.cpp), of all the balls of a frame, and the launch velocity of new
+// balls.
 #pragma once
 
 #include "toy/world.h"
@@ -14,5 +15,9 @@ struct velocity {
 // times dpiScale and `scale`. Draws the angle, then the speed, from the
 // world's random source.
 velocity randomLaunch(double scale);
+
+// `integrate` of every ball in list order; while the world is frozen, only of
+// the dragged ones.
+void moveBalls(double dt, double cursorX, double cursorY);
 
 }  // namespace zibber

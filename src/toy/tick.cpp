@@ -9,6 +9,7 @@
 #include "look/surface.h"
 #include "toy/collisions.h"
 #include "toy/hotkeys.h"
+#include "toy/motion.h"
 #include "toy/world.h"
 
 namespace zibber {
@@ -50,15 +51,14 @@ void redrawWithinBudget(world& w, const std::vector<std::uint8_t>& stale) {
     if (n == 0) return;
     if (w.drawCursor >= n) w.drawCursor = 0;
     const std::int64_t start = win->monotonicNs();
-    for (std::int64_t i = 0; i < n; ++i) {
-        const auto at = static_cast<std::size_t>((w.drawCursor + i) % n);
-        if (!stale[at]) continue;
-        ball& b = *w.balls[at];
+    // `at` is (drawCursor + i) mod n.
+    for (std::int64_t i = 0, at = w.drawCursor; i < n; ++i, at = at + 1 == n ? 0 : at + 1) {
+        if (!stale[static_cast<std::size_t>(at)]) continue;
         if (win->monotonicNs() - start > redrawBudgetNs) {
-            w.drawCursor = (w.drawCursor + i) % n;
+            w.drawCursor = at;
             return;
         }
-        redraw(b);
+        redraw(*w.balls[static_cast<std::size_t>(at)]);
     }
 }
 
@@ -121,9 +121,7 @@ void tick() {
     const auto cursorY = static_cast<double>(cursor.Y);
 
     // A dragged ball follows the hand even in a frozen world.
-    for (const ballRef& b : w.balls) {
-        if (!w.frozen || b->dragging) b->integrate(dt, cursorX, cursorY);
-    }
+    moveBalls(dt, cursorX, cursorY);
     if (w.collideOn && !w.frozen) collideAll();
     if (!w.frozen) stepIcons(dt);
 

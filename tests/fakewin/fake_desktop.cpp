@@ -36,8 +36,8 @@ fakeDesktop::fakeDesktop(fakeWin& f, desktopLayout layout)
 }
 
 fakeDesktop::~fakeDesktop() {
-    for (handle h : {listView, defView, progman}) f_.windows.erase(h);
-    for (handle h : workers) f_.windows.erase(h);
+    for (handle h : {listView, defView, progman}) f_.removeWindow(h);
+    for (handle h : workers) f_.removeWindow(h);
     f_.processes.erase(processId_);
 }
 
@@ -81,7 +81,7 @@ handle fakeDesktop::add(const char16_t* className, handle parent, rect rc, std::
     w.visible = (style & WS_VISIBLE) != 0;
     w.zOrder = 0;  // the desktop lies under everything
     w.processId = processId_;
-    f_.windows[h] = std::move(w);
+    f_.addWindow(std::move(w));
     return h;
 }
 

@@ -384,7 +384,7 @@ struct api {
         w.topmost = (ex & WS_EX_TOPMOST) != 0;
         w.zOrder = s.nextZ_++;
         w.processId = s.ownProcessId;
-        s.windows[h] = std::move(w);
+        s.addWindow(std::move(w));
         return h;
     }
     static std::int32_t ShowWindow(handle hwnd, std::int32_t cmd) {
@@ -411,7 +411,7 @@ struct api {
         for (handle c : children) DestroyWindow(c);
         if (s.focus == hwnd) s.focus = 0;
         if (s.foreground == hwnd) s.foreground = 0;
-        s.windows.erase(hwnd);
+        s.removeWindow(hwnd);
         return 1;
     }
     static void PostQuitMessage(std::int32_t code) {
@@ -755,8 +755,19 @@ std::int64_t fakeWin::count(const std::string& name) const {
 }
 
 window* fakeWin::find(handle hwnd) {
-    auto it = windows.find(hwnd);
-    return it == windows.end() ? nullptr : &it->second;
+    auto it = byHandle_.find(hwnd);
+    return it == byHandle_.end() ? nullptr : it->second;
+}
+
+void fakeWin::addWindow(window w) {
+    const handle h = w.hwnd;
+    window& kept = windows[h] = std::move(w);
+    byHandle_[h] = &kept;
+}
+
+void fakeWin::removeWindow(handle hwnd) {
+    windows.erase(hwnd);
+    byHandle_.erase(hwnd);
 }
 
 std::vector<handle> fakeWin::windowsOfClass(const std::u16string& className) const {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32_api.h"
@@ -199,6 +200,9 @@ public:
     std::int64_t liveGdiObjects() const;
     std::int64_t count(const std::string& name) const;
     window* find(handle hwnd);
+    // Every window comes and goes through these, which keep find quick.
+    void addWindow(window w);
+    void removeWindow(handle hwnd);
     // Another process by id; null for the toy's own or an unknown one.
     process* otherProcess(std::uint32_t id);
     // Live windows of a class, in creation order.
@@ -231,6 +235,10 @@ private:
     };
     std::map<std::string, std::vector<failure>> failures_;
     std::map<handle, std::vector<move>> batches_;
+    // The entries of `windows` by handle: a frame of the toy looks up every
+    // ball's window twice, and a walk down the tree costs more than the toy's
+    // own work for the window.
+    std::unordered_map<handle, window*> byHandle_;
     std::uintptr_t nextHandle_ = 0x1000;
     std::int64_t nextZ_ = 1;
     const win32* previous_ = nullptr;

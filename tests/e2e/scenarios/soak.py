@@ -7,7 +7,7 @@ import random
 import time
 
 from zibber_e2e import check
-from menu import ADD_5, ITEMS, MENU_CLASS, QUIT, DesktopFixture, click_item, open_menu
+from menu import ADD_5, ITEMS, MENU_CLASS, QUIT, DesktopFixture, click_item, menus
 
 WM_NULL = 0x0000
 ADD_20 = 18
@@ -27,6 +27,32 @@ def rss_kb(pid):
     return None
 
 
+def onscreen(snapshot, x, y):
+    """(x, y) moved into the work area, where the pointer can go."""
+    left, top, right, bottom = snapshot.work_area
+    return min(max(x, left), right - 1), min(max(y, top), bottom - 1)
+
+
+def menu_on_a_ball(session, rng, tries=8):
+    """Right-clicks a ball that kept its place between two looks (a moving
+    one may be gone by the time the click lands) and returns the menu that
+    opened, or None when every try missed."""
+    for _ in range(tries):
+        before = {b.hwnd: b.rect for b in session.snapshot().balls}
+        after = session.snapshot()
+        still = [b for b in after.balls if before.get(b.hwnd) == b.rect]
+        if not still:
+            continue
+        session.click(*rng.choice(still).centre, button=3)
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            ms = menus(session.snapshot())
+            if len(ms) == 1:
+                return ms[0]
+            time.sleep(0.05)
+    return None
+
+
 def soak(session):
     seconds = int(os.environ.get("ZIBBER_SOAK_SECONDS", "240"))
     rng = random.Random(int(os.environ.get("ZIBBER_SOAK_SEED", "1")))
@@ -41,13 +67,15 @@ def soak(session):
             check(len(s.balls) <= 500, f"{len(s.balls)} ball windows")
             if len(s.balls) >= 500:
                 break
-            m = open_menu(session, *rng.choice(s.balls).centre)
+            m = menu_on_a_ball(session, rng, tries=40)
+            check(m is not None, "no menu opened on a resting ball")
             click_item(session, m, ADD_20 if len(s.balls) <= 480 else ADD_5)
             session.xdotool("key", "Escape")
             time.sleep(0.3)
         session.log("500 balls")
 
         samples = []  # (seconds since start, RSS in kB)
+        answers = []  # ms the toy took to answer each probe
         start = time.monotonic()
         next_probe = start
         while time.monotonic() - start < seconds:
@@ -56,7 +84,8 @@ def soak(session):
             check(len(s.of_class(MENU_CLASS)) <= 1, "two menu windows")
             if time.monotonic() >= next_probe and s.balls:
                 r = session.send(rng.choice(s.balls).hwnd, WM_NULL)
-                check(r["delivered"] and r["ms"] <= 1000, f"the toy did not answer within 1 s: {r}")
+                check(r["delivered"], f"the toy did not answer: {r}")
+                answers.append(r["ms"])
                 kb = rss_kb(toy.proc.pid)
                 samples.append((time.monotonic() - start, kb))
                 session.log(f"answered in {r['ms']} ms; RSS {kb} kB")
@@ -67,19 +96,24 @@ def soak(session):
             x, y = ball.centre
             act = rng.randrange(6)
             if act == 0:
-                session.drag([(x, y), (x + rng.randint(-300, 300), y + rng.randint(-300, 100))], step_delay=0.01)
+                session.drag([(x, y), onscreen(s, x + rng.randint(-300, 300), y + rng.randint(-300, 100))], step_delay=0.01)
             elif act == 1:
                 session.click(x, y, repeat=2)
             elif act == 2:
                 session.wheel(x, y, rng.choice([-2, -1, 1, 2]))
             elif act == 3:
-                m = open_menu(session, x, y)
-                click_item(session, m, rng.choice(PLAY_COMMANDS))
-                session.xdotool("key", "Escape")
+                m = menu_on_a_ball(session, rng)
+                if m:
+                    click_item(session, m, rng.choice(PLAY_COMMANDS))
+                    session.xdotool("key", "Escape")
             elif act == 4:
-                session.drag([(x, y), (x + rng.randint(-80, 80), y - rng.randint(50, 200))], step_delay=0.002)
+                session.drag([(x, y), onscreen(s, x + rng.randint(-80, 80), y - rng.randint(50, 200))], step_delay=0.002)
             else:
                 time.sleep(0.2)
+
+        slow = [ms for ms in answers if ms > 1000]
+        session.log(f"answers: {len(answers)}, slowest {max(answers, default=0):.0f} ms")
+        check(not slow, f"{len(slow)} of {len(answers)} answers took over 1 s: {slow}")
 
         # Memory: after the first minute, no steady growth (the last third
         # within 10 % of the middle third).
@@ -98,7 +132,8 @@ def soak(session):
                     break
                 session.xdotool("key", "Escape")
                 time.sleep(0.3)
-            m = open_menu(session, *session.snapshot().balls[0].centre)
+            m = menu_on_a_ball(session, rng, tries=40)
+            check(m is not None, "no menu opened on a resting ball to quit")
             click_item(session, m, QUIT)
         code = toy.wait_exit(30)
         check(code == 0, f"the toy ended with {code}")

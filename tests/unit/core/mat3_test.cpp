@@ -1,8 +1,12 @@
 #include <doctest/doctest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/mat3.h"
 #include "core/random_source.h"
@@ -107,5 +111,42 @@ TEST_CASE("randomRot: orthonormal rows, determinant +1, three normals then one u
         double n = std::sqrt(x * x + y * y + z * z);
         CHECK(r == rotAxis(x, y, z, 2 * std::numbers::pi * u / (1e-9 + n)));
         CHECK(copy.uniform() == random.uniform());
+    }
+}
+
+TEST_CASE("applyTurns: every turn exactly as one rotAxis product and orthonormalize") {
+    // Odd and even counts, turns too small to make, a zero axis and large
+    // spins, side by side: two at a time must give each exactly what it gets
+    // alone.
+    randomSource random;
+    random.seed(99);
+    for (int count : {0, 1, 2, 3, 7, 64}) {
+        CAPTURE(count);
+        std::vector<mat3> together;
+        std::vector<std::array<double, 3>> axes;
+        for (int i = 0; i < count; ++i) {
+            together.push_back(randomRot(random));
+            std::array<double, 3> a{random.normal() * 3, random.normal() * 3, random.normal() * 3};
+            if (i % 5 == 1) a = {0, 0, 0};
+            if (i % 7 == 3) a = {1e-8, 0, 0};
+            if (i % 11 == 4) a = {0, -30, 12};
+            axes.push_back(a);
+        }
+        std::vector<mat3> alone = together;
+        std::vector<turn> turns;
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            turns.push_back({&together[k], axes[k][0], axes[k][1], axes[k][2]});
+        }
+        const double t = 0.016;
+        applyTurns(turns, t);
+        for (std::size_t k = 0; k < alone.size(); ++k) {
+            CAPTURE(k);
+            alone[k] = rotAxis(axes[k][0], axes[k][1], axes[k][2], t) * alone[k];
+            alone[k].orthonormalize();
+            for (int i = 0; i < 9; ++i) {
+                CHECK(std::bit_cast<std::uint64_t>(together[k][i]) == std::bit_cast<std::uint64_t>(alone[k][i]));
+            }
+        }
     }
 }

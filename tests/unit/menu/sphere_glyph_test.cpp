@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "board.h"
 #include "menu/sphere_glyph.h"
 
 using namespace zibber;
+using zibber::testing::board;
 
 namespace {
-
-struct board {
-    std::vector<std::uint32_t> pixels;
-    canvas cv;
-    board(std::int64_t w, std::int64_t h, std::uint32_t fill = 0)
-        : pixels(static_cast<std::size_t>(w * h), fill), cv{pixels, w, h} {}
-    board(const board&) = delete;
-    board& operator=(const board&) = delete;
-    std::uint32_t at(std::int64_t x, std::int64_t y) const { return pixels[static_cast<std::size_t>(y * cv.w + x)]; }
-};
 
 std::uint32_t packUnit(const colour& c) { return pack(c[0] * 255, c[1] * 255, c[2] * 255); }
 

@@ -1,7 +1,10 @@
 #include <doctest/doctest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "toy/collisions.h"
 #include "unit/toy/physics_fixture.h"
@@ -172,4 +175,55 @@ TEST_CASE("collideAll: sorts by left edge, keeps ties in order, resolves overlap
     CHECK(centreX(*a) == doctest::Approx(97.5).epsilon(1e-12));
     CHECK(centreX(*b) == doctest::Approx(196.5).epsilon(1e-12));
     CHECK(centreX(*c) == doctest::Approx(296.5).epsilon(1e-12));
+}
+
+TEST_CASE("collideAll: a crowded pass gives exactly what sorting and colliding pair by pair gives") {
+    // The pass works on copies of the balls; here it is done the plain way on
+    // the balls themselves and the two must agree to the bit.
+    auto leftEdge = [](const ballRef& b) { return b->x + static_cast<double>(b->size) * 0.5 - b->r; };
+    for (bool bouncy : {false, true}) {
+        CAPTURE(bouncy);
+        physicsWorld pw;
+        pw.w.bouncyOn = bouncy;
+        randomSource dice;
+        dice.seed(bouncy ? 11 : 12);
+        std::vector<ballRef> plain;
+        for (int i = 0; i < 80; ++i) {
+            ballRef b = pw.make(400 * dice.uniform(), 300 * dice.uniform(), 18 + 30 * dice.uniform());
+            b->vx = 1200 * dice.uniform() - 600;
+            b->vy = 1200 * dice.uniform() - 600;
+            b->omega = 4 * dice.uniform() - 2;
+            b->dragging = i % 29 == 3;
+            pw.w.sortedBalls.push_back(b);
+            plain.push_back(std::make_shared<ball>(*b));
+        }
+        for (int pass = 0; pass < 4; ++pass) {
+            collideAll();
+
+            for (std::size_t i = 1; i < plain.size(); ++i) {
+                for (std::size_t j = i; j > 0 && leftEdge(plain[j - 1]) > leftEdge(plain[j]); --j) {
+                    std::swap(plain[j - 1], plain[j]);
+                }
+            }
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                const double aRight = plain[i]->x + static_cast<double>(plain[i]->size) * 0.5 + plain[i]->r;
+                for (std::size_t j = i + 1; j < plain.size() && leftEdge(plain[j]) < aRight; ++j) {
+                    collide(*plain[i], *plain[j]);
+                }
+            }
+
+            for (std::size_t k = 0; k < plain.size(); ++k) {
+                CAPTURE(pass);
+                CAPTURE(k);
+                const ball& got = *pw.w.sortedBalls[k];
+                const ball& want = *plain[k];
+                CHECK(got.r == want.r);
+                CHECK(got.x == want.x);
+                CHECK(got.y == want.y);
+                CHECK(got.vx == want.vx);
+                CHECK(got.vy == want.vy);
+                CHECK(got.omega == want.omega);
+            }
+        }
+    }
 }

@@ -1,8 +1,10 @@
 #include <doctest/doctest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "toy/motion.h"
 #include "unit/toy/physics_fixture.h"
@@ -253,5 +255,50 @@ TEST_CASE("randomLaunch: 500 to 1400 px/s times dpiScale and scale, angle then s
         CHECK(v.vy == speed * std::sin(2 * std::numbers::pi * u1));
         CHECK(std::hypot(v.vx, v.vy) >= 1500 * 0.999999);
         CHECK(std::hypot(v.vx, v.vy) < 4200 * 1.000001);
+    }
+}
+
+TEST_CASE("moveBalls: each ball exactly as its own integrate, frozen ones only in the hand") {
+    for (bool frozen : {false, true}) {
+        CAPTURE(frozen);
+        physicsWorld pw;
+        pw.w.frozen = frozen;
+        pw.w.magnetOn = true;
+        randomSource dice;
+        dice.seed(5);
+        std::vector<ballRef> copies;
+        for (int i = 0; i < 9; ++i) {
+            ballRef b = pw.make(100 + 150 * i, 200 + 60 * (i % 4), 20 + 5 * i);
+            b->vx = 800 * dice.uniform() - 400;
+            b->vy = 800 * dice.uniform() - 400;
+            b->omega = i % 3 == 0 ? 0 : 6 * dice.uniform() - 3;
+            b->wx = i % 4 == 0 ? 0 : 4 * dice.uniform() - 2;
+            b->wy = 4 * dice.uniform() - 2;
+            b->rot = randomRot(dice);
+            b->dragging = i == 4;
+            b->offX = b->offY = 30;
+            if (i == 6) b->omega = b->wx = b->wy = 0;  // at rest
+            pw.w.balls.push_back(b);
+            copies.push_back(std::make_shared<ball>(*b));
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            moveBalls(dt, 640, 300);
+            for (const ballRef& c : copies) {
+                if (!frozen || c->dragging) c->integrate(dt, 640, 300);
+            }
+            for (std::size_t k = 0; k < copies.size(); ++k) {
+                CAPTURE(k);
+                const ball& got = *pw.w.balls[k];
+                const ball& want = *copies[k];
+                CHECK(got.x == want.x);
+                CHECK(got.y == want.y);
+                CHECK(got.vx == want.vx);
+                CHECK(got.vy == want.vy);
+                CHECK(got.omega == want.omega);
+                CHECK(got.wx == want.wx);
+                CHECK(got.wy == want.wy);
+                CHECK(got.rot == want.rot);
+            }
+        }
     }
 }

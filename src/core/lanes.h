@@ -1,0 +1,58 @@
+// Two 64-bit floats worked on at once, for arithmetic that is the same for
+// two independent things (two balls' matrices). Each lane gets exactly what
+// the operation on one double gives: the processor's vector instructions
+// round every lane as its scalar ones do, and sqrt is correctly rounded
+// either way. Where there are no such instructions it is two doubles.
+#pragma once
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define ZIBBER_LANES_SSE2 1
+#else
+#include <cmath>
+#endif
+
+namespace zibber {
+
+#if ZIBBER_LANES_SSE2
+
+struct lanes {
+    __m128d v;
+
+    lanes() = default;
+    explicit lanes(double both) : v(_mm_set1_pd(both)) {}
+    lanes(double first, double second) : v(_mm_set_pd(second, first)) {}
+    explicit lanes(__m128d raw) : v(raw) {}
+
+    double first() const { return _mm_cvtsd_f64(v); }
+    double second() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+};
+
+inline lanes operator+(lanes a, lanes b) { return lanes(_mm_add_pd(a.v, b.v)); }
+inline lanes operator-(lanes a, lanes b) { return lanes(_mm_sub_pd(a.v, b.v)); }
+inline lanes operator*(lanes a, lanes b) { return lanes(_mm_mul_pd(a.v, b.v)); }
+inline lanes operator/(lanes a, lanes b) { return lanes(_mm_div_pd(a.v, b.v)); }
+inline lanes sqrt(lanes a) { return lanes(_mm_sqrt_pd(a.v)); }
+
+#else
+
+struct lanes {
+    double a = 0, b = 0;
+
+    lanes() = default;
+    explicit lanes(double both) : a(both), b(both) {}
+    lanes(double first, double second) : a(first), b(second) {}
+
+    double first() const { return a; }
+    double second() const { return b; }
+};
+
+inline lanes operator+(lanes x, lanes y) { return {x.a + y.a, x.b + y.b}; }
+inline lanes operator-(lanes x, lanes y) { return {x.a - y.a, x.b - y.b}; }
+inline lanes operator*(lanes x, lanes y) { return {x.a * y.a, x.b * y.b}; }
+inline lanes operator/(lanes x, lanes y) { return {x.a / y.a, x.b / y.b}; }
+inline lanes sqrt(lanes x) { return {std::sqrt(x.a), std::sqrt(x.b)}; }
+
+#endif
+
+}  // namespace zibber
