@@ -12,7 +12,8 @@
 //   wait NAME       wait (up to 60 s) until DIR\NAME exists
 //   dump NAME       write DIR\NAME.json: the record and the timings so far
 //   endsession      send WM_ENDSESSION (wParam 1) to the first ball window
-//   balls NAME      write DIR\NAME.json: the visible ball windows' rectangles
+//   balls NAME      write DIR\NAME.json: the visible ball windows' rectangles,
+//                   each followed by its process id
 // The seam comes first: <windows.h> defines its constants as macros.
 #include "icons/desktop.h"
 #include "platform/win32_api.h"
@@ -80,25 +81,33 @@ void dump(const std::wstring& name) {
     writeWhole(name, out);
 }
 
+struct ballWindow {
+    RECT r;
+    DWORD pid;
+};
+
 BOOL CALLBACK addBall(HWND hwnd, LPARAM list) {
     wchar_t cls[64] = L"";
     GetClassNameW(hwnd, cls, 64);
     RECT r{};
     if (std::wcscmp(cls, L"ZibberMain") == 0 && IsWindowVisible(hwnd) && GetWindowRect(hwnd, &r)) {
-        reinterpret_cast<std::vector<RECT>*>(list)->push_back(r);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        reinterpret_cast<std::vector<ballWindow>*>(list)->push_back({r, pid});
     }
     return TRUE;
 }
 
 void balls(const std::wstring& name) {
-    std::vector<RECT> found;
+    std::vector<ballWindow> found;
     EnumWindows(addBall, reinterpret_cast<LPARAM>(&found));
     std::string out = "[";
     char buf[128];
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const RECT& r = found[i];
-        std::snprintf(buf, sizeof buf, "%s[%d, %d, %d, %d]", i ? ", " : "", static_cast<int>(r.left),
-                      static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
+        const RECT& r = found[i].r;
+        std::snprintf(buf, sizeof buf, "%s[%d, %d, %d, %d, %" PRIu32 "]", i ? ", " : "", static_cast<int>(r.left),
+                      static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom),
+                      static_cast<std::uint32_t>(found[i].pid));
         out += buf;
     }
     out += "]\n";

@@ -120,6 +120,13 @@ dk_balls() {
   jq -r '.[] | "\(.[0]) \(.[1]) \(.[2]) \(.[3])"' "$dk_dir/balls.json"
 }
 
+# The ball windows as "process-id left top right bottom" lines.
+dk_balls_by_process() {
+  rm -f "$dk_dir/balls.json"
+  dk_driver balls balls
+  jq -r '.[] | "\(.[4]) \(.[0]) \(.[1]) \(.[2]) \(.[3])"' "$dk_dir/balls.json"
+}
+
 # Waits up to $1 seconds for $2 ball windows (at least).
 dk_wait_balls() {
   local i

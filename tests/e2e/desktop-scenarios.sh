@@ -16,6 +16,9 @@
 #                   once it answers, quitting still puts the icons back
 #   toy-absent      no shell: the toy runs and quits cleanly
 #   toy-endsession  WM_ENDSESSION to a ball window sends the icons home
+#   toy-two-copies  a second toy started among struck icons leaves them
+#                   alone: the first one's end puts them home, the second's
+#                   moves nothing
 set -u
 scenario=$1
 . "$(cd "$(dirname "$0")" && pwd)/desktop-lib.sh"
@@ -153,6 +156,52 @@ toy-strike | toy-endsession)
   all_home "$r" "$homes" || dk_fail "not every icon is back home"
   styles_restored "$r" || dk_fail "auto-arrange or snap-to-grid not restored"
   echo "icons struck, then every one back home with the styles restored"
+  ;;
+
+toy-two-copies)
+  dk_fixture --items 16 --bottom 4
+  dk_items "$ready" >"$homes"
+  dk_toy
+  dk_wait_balls 30 3 || dk_fail "the first toy showed no balls"
+  wait_connected
+  struck=0
+  for i in $(seq 1 30); do
+    dk_report; r=$dk_last
+    if [ "$(moved_count "$r" "$homes")" -gt 0 ]; then struck=1; break; fi
+    sleep 0.3
+  done
+  [ $struck -eq 1 ] || dk_fail "no icon moved while the balls fell"
+  first=$(dk_balls_by_process | awk 'NR == 1 {print $1}')
+  # The second copy starts while icons stand away from home.
+  wine "$dk_build/zibber.exe" >"$dk_dir/toy2.out" 2>&1 &
+  second=$!
+  dk_wait_balls 30 6 || dk_fail "the second toy showed no balls"
+  sleep 4
+  dk_shot two-copies
+  # The first copy ends first: its balls are popped, and its end sends the
+  # icons home.
+  deadline=$((SECONDS + 60))
+  until dk_toy_ended; do
+    [ $SECONDS -lt $deadline ] || dk_fail "the first toy did not end"
+    read -r _ l t r b < <(dk_balls_by_process | awk -v p="$first" '$1 == p' | head -n 1) || true
+    if [ -n "${l:-}" ]; then
+      xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)); sleep 0.15; xdotool click 2
+    fi
+    sleep 0.3
+  done
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the first toy ended with $dk_toy_rc"
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "not every icon went home when the first toy ended"
+  styles_restored "$r" || dk_fail "styles not restored when the first toy ended"
+  # The second copy, never connected, moves no icon while it runs or ends.
+  dk_toy_pid=$second dk_toy_rc=""
+  sleep 2
+  dk_pop_all 60 || dk_fail "the second toy did not end"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the second toy ended with $dk_toy_rc"
+  dk_settled_report; r=$dk_last
+  all_home "$r" "$homes" || dk_fail "the second toy moved icons"
+  styles_restored "$r" || dk_fail "the second toy changed the styles"
+  echo "two copies: the second left the icons alone; the first put them home"
   ;;
 
 toy-300)

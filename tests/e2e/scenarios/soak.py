@@ -13,6 +13,7 @@ WM_NULL = 0x0000
 ADD_20 = 18
 # Commands for random play: all but Quit, Pop others and the desktop switch
 # (the icons stay connected for the final check).
+LOOK_AGE = 1.5
 PLAY_COMMANDS = [c for c in ITEMS if c not in (QUIT, 16, 23)]
 
 
@@ -78,10 +79,14 @@ def soak(session):
         answers = []  # ms the toy took to answer each probe
         start = time.monotonic()
         next_probe = start
+        # Each look starts a Windows program, which costs the machine more
+        # than the toy's own frame: the play acts on a look up to LOOK_AGE old.
+        s, seen = None, 0.0
         while time.monotonic() - start < seconds:
-            s = session.snapshot()
-            check(len(s.balls) <= 500, f"{len(s.balls)} ball windows")
-            check(len(s.of_class(MENU_CLASS)) <= 1, "two menu windows")
+            if s is None or time.monotonic() - seen > LOOK_AGE:
+                s, seen = session.snapshot(), time.monotonic()
+                check(len(s.balls) <= 500, f"{len(s.balls)} ball windows")
+                check(len(s.of_class(MENU_CLASS)) <= 1, "two menu windows")
             if time.monotonic() >= next_probe and s.balls:
                 r = session.send(rng.choice(s.balls).hwnd, WM_NULL)
                 check(r["delivered"], f"the toy did not answer: {r}")
