@@ -118,7 +118,6 @@ def soak(session):
 
         slow = [ms for ms in answers if ms > 1000]
         session.log(f"answers: {len(answers)}, slowest {max(answers, default=0):.0f} ms")
-        check(not slow, f"{len(slow)} of {len(answers)} answers took over 1 s: {slow}")
 
         # Memory: after the first minute, no steady growth (the last third
         # within 10 % of the middle third).
@@ -145,6 +144,8 @@ def soak(session):
         report = desk.report()
         check(desk.items(report) == homes, "not every icon is home after Quit")
         check(report["autoArrange"] and report["snapToGrid"], "the list view's styles are not restored")
+        # Checked last, so that a slow machine still shows whether the rest held.
+        check(not slow, f"{len(slow)} of {len(answers)} answers took over 1 s: {slow}")
         session.log(f"soak passed: {len(samples)} probes")
     finally:
         desk.stop()
