@@ -43,6 +43,17 @@ styles_off() {
 ready="$dk_dir/ready.json"
 homes="$dk_dir/homes.txt"
 
+# Waits (about 10 s at most) until the falling balls have moved an icon.
+wait_struck() {
+  local i
+  for i in $(seq 1 30); do
+    dk_report
+    [ "$(moved_count "$dk_last" "$homes")" -gt 0 ] && return 0
+    sleep 0.3
+  done
+  dk_fail "no icon moved while the balls fell"
+}
+
 # Waits until the toy has connected (the fixture's styles go off).
 wait_connected() {
   local i r
@@ -133,13 +144,7 @@ toy-strike | toy-endsession)
   dk_toy
   dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
   wait_connected
-  struck=0
-  for i in $(seq 1 30); do
-    dk_report; r=$dk_last
-    if [ "$(moved_count "$r" "$homes")" -gt 0 ]; then struck=1; break; fi
-    sleep 0.3
-  done
-  [ $struck -eq 1 ] || dk_fail "no icon moved while the balls fell"
+  wait_struck
   sleep 1
   dk_shot balls-among-icons
   if [ "$scenario" = toy-endsession ]; then
@@ -164,13 +169,7 @@ toy-two-copies)
   dk_toy
   dk_wait_balls 30 3 || dk_fail "the first toy showed no balls"
   wait_connected
-  struck=0
-  for i in $(seq 1 30); do
-    dk_report; r=$dk_last
-    if [ "$(moved_count "$r" "$homes")" -gt 0 ]; then struck=1; break; fi
-    sleep 0.3
-  done
-  [ $struck -eq 1 ] || dk_fail "no icon moved while the balls fell"
+  wait_struck
   first=$(dk_balls_by_process | awk 'NR == 1 {print $1}')
   # The second copy starts while icons stand away from home.
   wine "$dk_build/zibber.exe" >"$dk_dir/toy2.out" 2>&1 &
