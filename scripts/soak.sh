@@ -21,5 +21,10 @@ fi
 rm -f "$log"
 build="$root/build/windows"
 export ZIBBER_SOAK_SECONDS=$seconds
-exec bash "$root/tests/e2e/e2e-run.sh" -- python3 "$root/tests/e2e/run_scenario.py" soak:soak \
+# Its own prefix, where Wine shows layered windows as rectangles: with shapes,
+# Xvfb recomputes the clip of every shaped window whenever one changes, so 500
+# balls redrawn every frame cost the X server seconds per frame (and the toy,
+# waiting on it, with it), a cost the soak is not about and Windows' own
+# compositor does not have. The toy's messages, windows and memory are the same.
+exec bash "$root/tests/e2e/e2e-run.sh" --unshaped -- python3 "$root/tests/e2e/run_scenario.py" soak:soak \
   --exe "$build/zibber.exe" --probe "$build/zibber-probe.exe" --out "$build/e2e/soak"

@@ -14,6 +14,9 @@ ADD_20 = 18
 # Commands for random play: all but Quit, Pop others and the desktop switch
 # (the icons stay connected for the final check).
 LOOK_AGE = 1.5
+# Adding the balls takes about two minutes here; far longer means the machine
+# or the toy is too slow for the play to mean anything.
+ADD_SECONDS = 900
 PLAY_COMMANDS = [c for c in ITEMS if c not in (QUIT, 16, 23)]
 
 
@@ -57,17 +60,23 @@ def menu_on_a_ball(session, rng, tries=8):
 def soak(session):
     seconds = int(os.environ.get("ZIBBER_SOAK_SECONDS", "240"))
     rng = random.Random(int(os.environ.get("ZIBBER_SOAK_SEED", "1")))
-    desk = DesktopFixture(session, "--items", "256", "--grid", "0,0,60,50,24")
+    # The fixture ends by itself after its --seconds: it must outlive the
+    # adding, the play and the final report.
+    desk = DesktopFixture(session, "--items", "256", "--grid", "0,0,60,50,24",
+                          "--seconds", str(ADD_SECONDS + seconds + 300))
     try:
         homes = desk.items(desk.ready)
         toy = session.start_toy()
         session.wait_for("three ball windows", lambda s: len(s.balls) == 3 and s, 30)
         # Up to 500 balls through "Add 20", one menu at a time.
+        adding = time.monotonic()
         while True:
             s = session.snapshot()
             check(len(s.balls) <= 500, f"{len(s.balls)} ball windows")
             if len(s.balls) >= 500:
                 break
+            check(time.monotonic() - adding < ADD_SECONDS,
+                  f"only {len(s.balls)} balls after {ADD_SECONDS} s of adding")
             m = menu_on_a_ball(session, rng, tries=40)
             check(m is not None, "no menu opened on a resting ball")
             click_item(session, m, ADD_20 if len(s.balls) <= 480 else ADD_5)
