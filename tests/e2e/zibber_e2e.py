@@ -266,8 +266,12 @@ class Session:
     def _wine(self, args, stdout_name):
         out = open(self.path(stdout_name), "ab")
         try:
+            # Wine's own error messages go with the program's output: they
+            # are what explains a program that Wine failed to run.
+            env = dict(os.environ, WINEDEBUG="-all,err+all")
             return subprocess.Popen(
                 ["wine"] + args,
+                env=env,
                 stdin=subprocess.DEVNULL,
                 stdout=out,
                 stderr=subprocess.STDOUT,
@@ -314,19 +318,22 @@ class Session:
         with open(target) as f:
             return json.load(f)
 
-    def snapshot(self, exe="zibber.exe"):
-        """The toy's windows now. Looking is harmless to repeat: a probe that
-        Wine failed to run (rarely, on a busy machine) is run again, and the
-        failure is kept in the log."""
+    def _probe_again(self, args, timeout):
+        """The answer of a probe whose work is harmless to repeat: one that
+        Wine failed to run (rarely, on a busy machine) is run again, up to
+        three times, and the failure is kept in the log."""
         for attempt in range(3):
-            proc, target = self._run_probe(["windows", "--exe", exe])
+            proc, target = self._run_probe(args)
             try:
-                d = self._read_probe(proc, target, 30)
-                break
+                return self._read_probe(proc, target, timeout)
             except ProbeFailed as e:
                 if e.code == 2 or attempt == 2:
                     raise
-                self.log(f"{e}; looking again")
+                self.log(f"{e}; running it again")
+
+    def snapshot(self, exe="zibber.exe"):
+        """The toy's windows now (looking is harmless to repeat)."""
+        d = self._probe_again(["windows", "--exe", exe], 30)
         return Snapshot(d["samples"][0], tuple(d["workArea"]), d["dpi"])
 
     def record(self, samples, interval_ms=10, exe="zibber.exe"):
@@ -344,10 +351,15 @@ class Session:
             time.sleep(0.01)
         return Recording(self, proc, target, samples * interval_ms / 1000 + 30)
 
-    def send(self, hwnd, message, wparam=0, lparam=0):
-        """Sends a message to a window of the toy from another process."""
+    def send(self, hwnd, message, wparam=0, lparam=0, harmless=False):
+        """Sends a message to a window of the toy from another process. A
+        message that is `harmless` to repeat (WM_NULL) is sent again when Wine
+        failed to run the probe, as a look is."""
         self.log(f"send {hwnd:#x} {message:#06x} {wparam:#x} {lparam:#x}")
-        proc, target = self._run_probe(["send", str(hwnd), str(message), str(wparam), str(lparam)])
+        args = ["send", str(hwnd), str(message), str(wparam), str(lparam)]
+        if harmless:
+            return self._probe_again(args, 30)
+        proc, target = self._run_probe(args)
         return self._read_probe(proc, target, 30)
 
     def activate_other_window(self, x, y, ms=600):

@@ -97,7 +97,7 @@ def soak(session):
                 check(len(s.balls) <= 500, f"{len(s.balls)} ball windows")
                 check(len(s.of_class(MENU_CLASS)) <= 1, "two menu windows")
             if time.monotonic() >= next_probe and s.balls:
-                r = session.send(rng.choice(s.balls).hwnd, WM_NULL)
+                r = session.send(rng.choice(s.balls).hwnd, WM_NULL, harmless=True)
                 check(r["delivered"], f"the toy did not answer: {r}")
                 answers.append(r["ms"])
                 kb = rss_kb(toy.proc.pid)
