@@ -19,6 +19,10 @@ add_executable(zibber-probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_compile_definitions(zibber-probe PRIVATE _WIN32_WINNT=0x0A00)
 target_link_options(zibber-probe PRIVATE -municode)
 
+# The platform's cost of a frame at rest, for scripts/idle-cpu.sh.
+add_executable(zibber-frame-baseline WIN32 ${CMAKE_CURRENT_LIST_DIR}/frame_baseline.cpp)
+target_link_options(zibber-frame-baseline PRIVATE -municode)
+
 # zibber_e2e(NAME MODULE:FUNCTION [DPI N]): one end-to-end scenario, a Python
 # function in tests/e2e/scenarios/MODULE.py run against a fresh zibber.exe on
 # the test display (in a prefix of its own when DPI is given). What it saw is
