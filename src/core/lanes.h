@@ -1,8 +1,8 @@
 // Two 64-bit floats worked on at once, for arithmetic that is the same for
-// two independent things (two balls' matrices). Each lane gets exactly what
-// the operation on one double gives: the processor's vector instructions
-// round every lane as its scalar ones do, and sqrt is correctly rounded
-// either way. Where there are no such instructions it is two doubles.
+// two independent things (two balls' matrices, two pixels' noise). Each lane
+// gets exactly what the operation on one double gives: the processor's vector
+// instructions round every lane as its scalar ones do, and sqrt is correctly
+// rounded either way. Where there are no such instructions it is two doubles.
 #pragma once
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -24,6 +24,10 @@ struct lanes {
     lanes(double first, double second) : v(_mm_set_pd(second, first)) {}
     explicit lanes(__m128d raw) : v(raw) {}
 
+    // Two doubles side by side in memory.
+    static lanes load(const double* p) { return lanes(_mm_loadu_pd(p)); }
+    void store(double* p) const { _mm_storeu_pd(p, v); }
+
     double first() const { return _mm_cvtsd_f64(v); }
     double second() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 };
@@ -42,6 +46,12 @@ struct lanes {
     lanes() = default;
     explicit lanes(double both) : a(both), b(both) {}
     lanes(double first, double second) : a(first), b(second) {}
+
+    static lanes load(const double* p) { return {p[0], p[1]}; }
+    void store(double* p) const {
+        p[0] = a;
+        p[1] = b;
+    }
 
     double first() const { return a; }
     double second() const { return b; }

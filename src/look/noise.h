@@ -151,9 +151,16 @@ inline constexpr std::uint32_t hashStepX = latticeHash(1, 0, 0);
 inline constexpr std::uint32_t hashStepY = latticeHash(0, 1, 0);
 inline constexpr std::uint32_t hashStepZ = latticeHash(0, 0, 1);
 
-inline double noiseLerp(double p, double q, double s) { return p + (q - p) * s; }
+// For one point (double) or two (lanes), the same operations in the same order.
+template <class T>
+T noiseLerp(T p, T q, T s) {
+    return p + (q - p) * s;
+}
 // The smoothstep weight of a fraction in [0, 1).
-inline double smooth(double f) { return f * f * (3.0 - 2.0 * f); }
+template <class T>
+T smooth(T f) {
+    return f * f * (T(3.0) - T(2.0) * f);
+}
 
 // The lattice cell of one coordinate and the fraction within it. The sign of
 // a zero fraction may differ from x - floor(x) (for x = -0), which the
@@ -225,6 +232,15 @@ inline double fbm(vnoiseMemo (&memo)[3], double x, double y, double z) {
     return 0.5 * vnoise(memo[0], x, y, z) + 0.3 * vnoise(memo[1], 2.0 * x + 7.3, 2.0 * y + 1.9, 2.0 * z + 4.1) +
            0.2 * vnoise(memo[2], 4.0 * x + 3.7, 4.0 * y + 8.2, 4.0 * z + 5.5);
 }
+
+// fbm at many points at once, up to fbmBlock of them: out[k] is fbm(x[k],
+// y[k], z[k]) bit for bit. For the pixels of a row: instead of asking at
+// every point whether it left the cell of the point before (an answer that
+// changes every few points, too often for the processor to guess it, which
+// cost more than the noise itself), it finds every point's cell, works out the
+// corners once per run of points in one cell, and blends two points at a time.
+inline constexpr std::size_t fbmBlock = 64;
+void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t n, double* out);
 
 // The feature point of the cell (cx, cy, cz), within 0.35 of its centre, and
 // the cell's id.
