@@ -38,6 +38,14 @@ inline lanes operator*(lanes a, lanes b) { return lanes(_mm_mul_pd(a.v, b.v)); }
 inline lanes operator/(lanes a, lanes b) { return lanes(_mm_div_pd(a.v, b.v)); }
 inline lanes sqrt(lanes a) { return lanes(_mm_sqrt_pd(a.v)); }
 
+// std::max(a, b) and std::min(a, b) of single doubles, NaNs and signed zeros
+// included, always as the processor's selection: compilers sometimes make
+// branches of them, which go either way from one pixel to the next. (The
+// instructions give their second operand unless the first is greater, or
+// less: a < b ? b : a is maxsd(b, a).)
+inline double maxOf(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a))); }
+inline double minOf(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(b), _mm_set_sd(a))); }
+
 #else
 
 struct lanes {
@@ -62,6 +70,9 @@ inline lanes operator-(lanes x, lanes y) { return {x.a - y.a, x.b - y.b}; }
 inline lanes operator*(lanes x, lanes y) { return {x.a * y.a, x.b * y.b}; }
 inline lanes operator/(lanes x, lanes y) { return {x.a / y.a, x.b / y.b}; }
 inline lanes sqrt(lanes x) { return {std::sqrt(x.a), std::sqrt(x.b)}; }
+
+inline double maxOf(double a, double b) { return a < b ? b : a; }
+inline double minOf(double a, double b) { return b < a ? b : a; }
 
 #endif
 

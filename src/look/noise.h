@@ -12,6 +12,7 @@
 #include <span>
 
 #include "core/colour.h"
+#include "core/lanes.h"
 #include "core/rounding.h"
 
 namespace zibber {
@@ -239,16 +240,57 @@ inline double fbm(vnoiseMemo (&memo)[3], double x, double y, double z) {
 // changes every few points, too often for the processor to guess it, which
 // cost more than the noise itself), it finds every point's cell, works out the
 // corners once per run of points in one cell, and blends two points at a time.
-inline constexpr std::size_t fbmBlock = 64;
+inline constexpr std::size_t fbmBlock = 128;
 void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t n, double* out);
+
+#if ZIBBER_LANES_SSE2
+namespace detail {
+// hashToUnit of four hashes at once, the first two in one pair of lanes and
+// the last two in the other: the scrambling in 32-bit integer lanes (the
+// product's low halves wrap as the unsigned product does), then over65535 on
+// doubles, as in scalar code.
+inline void unitsOfHashes(__m128i h, lanes& low, lanes& high) {
+    h = _mm_xor_si128(h, _mm_srli_epi32(h, 13));
+    const __m128i factor = _mm_set1_epi32(1274126177);
+    const __m128i even = _mm_mul_epu32(h, factor);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(h, 32), factor);
+    h = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                           _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    h = _mm_xor_si128(h, _mm_srli_epi32(h, 16));
+    h = _mm_and_si128(h, _mm_set1_epi32(65535));
+    // Below 2^16: the signed conversion is exact.
+    const auto unit = [](__m128i w) {
+        const lanes t = lanes(_mm_cvtepi32_pd(w)) * lanes(0x1p-16 + 0x1p-32);
+        return t + t * lanes(0x1p-32 + 0x1p-64);
+    };
+    low = unit(h);
+    high = unit(_mm_shuffle_epi32(h, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+}  // namespace detail
+#endif
 
 // The feature point of the cell (cx, cy, cz), within 0.35 of its centre, and
 // the cell's id.
 inline void placeFeature(featureCache::entry& e, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+#if ZIBBER_LANES_SSE2
+    // The four hashes differ from the cell's own by constants.
+    const auto h = static_cast<std::int32_t>(latticeHash(cx, cy, cz));
+    const __m128i hashes = _mm_add_epi32(_mm_set1_epi32(h), _mm_setr_epi32(static_cast<std::int32_t>(latticeHash(101, 0, 0)),
+                                                                          static_cast<std::int32_t>(latticeHash(0, 211, 0)),
+                                                                          static_cast<std::int32_t>(latticeHash(0, 0, 307)), 0));
+    lanes xy, zid;
+    detail::unitsOfHashes(hashes, xy, zid);
+    const lanes f = lanes(static_cast<double>(cx), static_cast<double>(cy)) + lanes(0.5) + lanes(0.7) * (xy - lanes(0.5));
+    e.fx = f.first();
+    e.fy = f.second();
+    e.fz = static_cast<double>(cz) + 0.5 + 0.7 * (zid.first() - 0.5);
+    e.id = zid.second();
+#else
     e.fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
     e.fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
     e.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
     e.id = latticeUnit(cx, cy, cz);
+#endif
     e.cx = cx;
     e.cy = cy;
     e.cz = cz;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lanes.h"
 #include "core/rounding.h"
 #include "look/noise.h"
 #include "look/estimates.h"
@@ -29,10 +30,9 @@ constexpr colour lerp(const colour& a, const colour& b, double t) {
 
 constexpr colour scale(double k, const colour& a) { return {k * a[0], k * a[1], k * a[2]}; }
 
-// Written as min and max so that it compiles to selections, not branches that
-// go either way from one pixel to the next; a NaN and the sign of a zero pass
-// through as they are.
-constexpr double clamp01(double v) { return std::min(std::max(v, 0.0), 1.0); }
+// As selections, not branches that go either way from one pixel to the next;
+// a NaN and the sign of a zero pass through as they are.
+inline double clamp01(double v) { return minOf(maxOf(v, 0.0), 1.0); }
 constexpr double clampUnit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
 constexpr double square(double v) { return v * v; }
 constexpr bool isOdd(std::int64_t n) { return (n & 1) != 0; }

@@ -90,8 +90,8 @@ TEST_CASE("noise with a memo gives the plain forms' numbers along any path, cell
 
 TEST_CASE("fbmOfPoints gives fbm's numbers at every point of a block, whatever the count") {
     // Rows of points as a ball's pixels give them (short slanted steps), long
-    // jumps that change every octave's cell at every point, lattice points and
-    // signed zeros; odd and even counts up to a whole block.
+    // jumps that change every octave's cell at every point, far coordinates,
+    // lattice points and signed zeros; odd and even counts up to a whole block.
     std::array<double, fbmBlock> x{}, y{}, z{}, out{};
     std::int64_t wrong = 0;
     for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{38}, fbmBlock}) {
@@ -102,6 +102,10 @@ TEST_CASE("fbmOfPoints gives fbm's numbers at every point of a block, whatever t
                 x[k] = -1.3 + 0.9 * t + line;
                 y[k] = 0.7 - 0.4 * t;
                 z[k] = line % 2 == 0 ? 0.2 * t - 0.5 : -0.3 * t;
+            }
+            if (line == 6) {
+                // Beyond 2^28, where the cells are found one point at a time.
+                for (std::size_t k = 0; k < n; ++k) x[k] += 0x1p28 + 0x1p20 * static_cast<double>(k % 2);
             }
             if (line == 7) {
                 for (std::size_t k = 0; k < n; ++k) {
