@@ -80,13 +80,14 @@ std::size_t cellsOfPoints(const double* x, const double* y, const double* z, std
 // The same two points at a time, for coordinates below 2^31 in magnitude,
 // where the processor's conversion to 32-bit integers truncates as the one to
 // 64 bits does, and its selections take the place of latticeOf's (which the
-// compiler makes branches). Along one axis: the fractions, and the cells' low
-// 32 bits in the integer lanes 0 and 2, where the multiplication takes them.
-inline __m128i cellsOfPair(lanes v, double* fraction) {
+// compiler makes branches). Along one axis: the cells' lowest corners, and the
+// cells' low 32 bits in the integer lanes 0 and 2, where the multiplication
+// takes them.
+inline __m128i cellsOfPair(lanes v, lanes& corner) {
     const __m128i t = _mm_cvttpd_epi32(v.v);
     const __m128d chopped = _mm_cvtepi32_pd(t);
     const __m128d below = _mm_cmpgt_pd(chopped, v.v);
-    _mm_storeu_pd(fraction, _mm_sub_pd(v.v, _mm_sub_pd(chopped, _mm_and_pd(below, _mm_set1_pd(1.0)))));
+    corner = lanes(_mm_sub_pd(chopped, _mm_and_pd(below, _mm_set1_pd(1.0))));
     // Where below, the mask's halves are -1 as integers.
     return _mm_add_epi32(_mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 0, 0)), _mm_castpd_si128(below));
 }
@@ -105,7 +106,11 @@ std::size_t cellsOfPairs(const double* x, const double* y, const double* z, std:
     runCounter counter;
     const auto pair = [&](std::size_t k, lanes cx, lanes cy, lanes cz) {
         octaveCoordinates<octave>(cx, cy, cz);
-        const __m128i h = hashOfPair(cellsOfPair(cx, b.fx + k), cellsOfPair(cy, b.fy + k), cellsOfPair(cz, b.fz + k));
+        lanes ox, oy, oz;
+        const __m128i h = hashOfPair(cellsOfPair(cx, ox), cellsOfPair(cy, oy), cellsOfPair(cz, oz));
+        (cx - ox).store(b.fx + k);
+        (cy - oy).store(b.fy + k);
+        (cz - oz).store(b.fz + k);
         counter.add(b, k, static_cast<std::uint32_t>(_mm_cvtsi128_si32(h)));
         return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(h, _MM_SHUFFLE(2, 2, 2, 2))));
     };
@@ -224,6 +229,50 @@ void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t 
     if (n % 2 != 0) {
         const std::size_t k = n - 1;
         out[k] = (w0 * blendPair(b[0], k) + w1 * blendPair(b[1], k) + w2 * blendPair(b[2], k)).first();
+    }
+}
+
+void ownFeatureSquares(const double* x, const double* y, const double* z, std::size_t n, double* square,
+                       double* id) {
+    std::size_t k = 0;
+#if ZIBBER_LANES_SSE2
+    if (allBelow2To28(x, y, z, n)) {
+        for (; k < n; k += 2) {
+            // An odd last point fills both lanes.
+            const std::size_t second = k + 1 < n ? k + 1 : k;
+            const lanes px(x[k], x[second]), py(y[k], y[second]), pz(z[k], z[second]);
+            lanes cx, cy, cz;
+            const __m128i h = hashOfPair(cellsOfPair(px, cx), cellsOfPair(py, cy), cellsOfPair(pz, cz));
+            // Each point's four hashes differ from its cell's by constants.
+            const __m128i steps = _mm_setr_epi32(static_cast<std::int32_t>(latticeHash(101, 0, 0)),
+                                                 static_cast<std::int32_t>(latticeHash(0, 211, 0)),
+                                                 static_cast<std::int32_t>(latticeHash(0, 0, 307)), 0);
+            lanes xy0, zid0, xy1, zid1;
+            detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(0, 0, 0, 0)), steps), xy0, zid0);
+            detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(2, 2, 2, 2)), steps), xy1, zid1);
+            // As placeFeature places them, for both points.
+            const auto place = [](lanes corner, lanes unit) { return corner + lanes(0.5) + lanes(0.7) * (unit - lanes(0.5)); };
+            const lanes fx = place(cx, lanes(_mm_unpacklo_pd(xy0.v, xy1.v)));
+            const lanes fy = place(cy, lanes(_mm_unpackhi_pd(xy0.v, xy1.v)));
+            const lanes fz = place(cz, lanes(_mm_unpacklo_pd(zid0.v, zid1.v)));
+            const lanes dx = px - fx, dy = py - fy, dz = pz - fz;
+            const lanes q = dx * dx + dy * dy + dz * dz;
+            const lanes ids(_mm_unpackhi_pd(zid0.v, zid1.v));
+            square[k] = q.first();
+            id[k] = ids.first();
+            if (second != k) {
+                square[second] = q.second();
+                id[second] = ids.second();
+            }
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        featureCache::entry e;
+        placeFeature(e, detail::latticeCell(x[k]), detail::latticeCell(y[k]), detail::latticeCell(z[k]));
+        const double dx = x[k] - e.fx, dy = y[k] - e.fy, dz = z[k] - e.fz;
+        square[k] = dx * dx + dy * dy + dz * dz;
+        id[k] = e.id;
     }
 }
 

@@ -85,6 +85,12 @@ struct vnoiseMemo {
     double rise[4] = {};
 };
 
+// For each of n points: the square of its distance to the feature point of
+// the cell that holds it, and that cell's id, as placeFeature places them
+// (below). For many points at once, without a branch that depends on them.
+void ownFeatureSquares(const double* x, const double* y, const double* z, std::size_t n, double* square,
+                       double* id);
+
 // The jittered feature points and ids of cells met before, in a table by the
 // cell's position modulo 8 along each axis, so that no two cells of an 8 by 8
 // by 8 region share a place: the blocks of a row's points share most of

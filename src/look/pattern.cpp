@@ -414,9 +414,7 @@ struct nebulaLook {
         y = 2.5 * y;
         z = 2.5 * z;
     }
-    static bool isStar(double dx, double dy, double dz, double id) {
-        return rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar) && id > 0.4;
-    }
+    static bool isStar(double square, double id) { return rootBelow(square, nebulaStar) && id > 0.4; }
     static colour star(double id) { return scale(0.9 * id + 1.0, patWhite); }
     static colour glow(double f, const colour& col, const colour& col2) {
         const double w = clamp01(f);
@@ -428,7 +426,8 @@ struct nebulaLook {
                         const colour& col2) {
         const double sx = 9.0 * x, sy = 9.0 * y, sz = 9.0 * z;
         const featureMemo& own = featureOf(memo.feature, sx, sy, sz);
-        if (isStar(sx - own.fx, sy - own.fy, sz - own.fz, own.id)) return star(own.id);
+        const double dx = sx - own.fx, dy = sy - own.fy, dz = sz - own.fz;
+        if (isStar(dx * dx + dy * dy + dz * dz, own.id)) return star(own.id);
         return glow(f, col, col2);
     }
 };
@@ -750,16 +749,11 @@ void fbmRunOf(patternMemo& memo, const double* x, const double* y, const double*
     }
 }
 
-// Nebula's run: the noise as above; the star cells like the noise's cells,
-// each run of points in one cell placing its feature point once, without a
-// branch that depends on the points.
+// Nebula's run: the noise and the stars of a block of points together.
 void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
                const colour& col2, colour* out, bool*) {
     double nx[fbmBlock], ny[fbmBlock], nz[fbmBlock], f[fbmBlock];
-    double sx[fbmBlock], sy[fbmBlock], sz[fbmBlock];
-    std::int64_t cx[fbmBlock], cy[fbmBlock], cz[fbmBlock];
-    std::uint8_t run[fbmBlock];
-    featureCache::entry cells[fbmBlock];
+    double sx[fbmBlock], sy[fbmBlock], sz[fbmBlock], square[fbmBlock], id[fbmBlock];
     for (std::size_t start = 0; start < n; start += fbmBlock) {
         const std::size_t count = std::min(fbmBlock, n - start);
         for (std::size_t i = 0; i < count; ++i) {
@@ -769,24 +763,11 @@ void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, 
         fbmOfPoints(nx, ny, nz, count, f);
         for (std::size_t i = 0; i < count; ++i) {
             sx[i] = 9.0 * x[start + i], sy[i] = 9.0 * y[start + i], sz[i] = 9.0 * z[start + i];
-            cx[i] = detail::latticeCell(sx[i]), cy[i] = detail::latticeCell(sy[i]), cz[i] = detail::latticeCell(sz[i]);
         }
-        // A point of each run.
-        std::uint8_t member[fbmBlock];
-        std::size_t runs = 1;
-        run[0] = 0;
-        member[0] = 0;
-        for (std::size_t i = 1; i < count; ++i) {
-            runs += static_cast<std::size_t>((cx[i] != cx[i - 1]) | (cy[i] != cy[i - 1]) | (cz[i] != cz[i - 1]));
-            run[i] = static_cast<std::uint8_t>(runs - 1);
-            member[runs - 1] = static_cast<std::uint8_t>(i);
-        }
-        for (std::size_t r = 0; r < runs; ++r) placeFeature(cells[r], cx[member[r]], cy[member[r]], cz[member[r]]);
+        ownFeatureSquares(sx, sy, sz, count, square, id);
         for (std::size_t i = 0; i < count; ++i) {
-            const featureCache::entry& own = cells[run[i]];
-            out[start + i] = nebulaLook::isStar(sx[i] - own.fx, sy[i] - own.fy, sz[i] - own.fz, own.id)
-                                 ? nebulaLook::star(own.id)
-                                 : nebulaLook::glow(f[i], col, col2);
+            out[start + i] = nebulaLook::isStar(square[i], id[i]) ? nebulaLook::star(id[i])
+                                                                  : nebulaLook::glow(f[i], col, col2);
         }
     }
 }
