@@ -45,6 +45,9 @@ inline lanes sqrt(lanes a) { return lanes(_mm_sqrt_pd(a.v)); }
 // less: a < b ? b : a is maxsd(b, a).)
 inline double maxOf(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a))); }
 inline double minOf(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(b), _mm_set_sd(a))); }
+// The same in each lane.
+inline lanes max(lanes a, lanes b) { return lanes(_mm_max_pd(b.v, a.v)); }
+inline lanes min(lanes a, lanes b) { return lanes(_mm_min_pd(b.v, a.v)); }
 
 #else
 
@@ -73,6 +76,8 @@ inline lanes sqrt(lanes x) { return {std::sqrt(x.a), std::sqrt(x.b)}; }
 
 inline double maxOf(double a, double b) { return a < b ? b : a; }
 inline double minOf(double a, double b) { return b < a ? b : a; }
+inline lanes max(lanes x, lanes y) { return {maxOf(x.a, y.a), maxOf(x.b, y.b)}; }
+inline lanes min(lanes x, lanes y) { return {minOf(x.a, y.a), minOf(x.b, y.b)}; }
 
 #endif
 

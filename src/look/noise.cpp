@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/lanes.h"
 #include "core/rounding.h"
@@ -48,15 +49,17 @@ void octaveCoordinates(T& x, T& y, T& z) {
 // points: a point whose cell's hash differs from the one before starts a new
 // run. Before the first point the last hash is none that a cell can have.
 struct runCounter {
-    std::size_t runs = 0;
+    // The index of the current run: it wraps to 0 at the first point.
+    std::size_t run = std::numeric_limits<std::size_t>::max();
     std::uint64_t last = std::uint64_t{1} << 32;
 
     void add(octaveBlock& b, std::size_t k, std::uint32_t h) {
-        runs += static_cast<std::size_t>(h != last);
-        b.run[k] = static_cast<std::uint8_t>(runs - 1);
-        b.hash[runs - 1] = h;
+        run += static_cast<std::size_t>(h != last);
+        b.run[k] = static_cast<std::uint8_t>(run);
+        b.hash[run] = h;
         last = h;
     }
+    std::size_t runs() const { return run + 1; }
 };
 
 // Each point's fractions within its cell of the octave, and the runs of
@@ -73,7 +76,7 @@ std::size_t cellsOfPoints(const double* x, const double* y, const double* z, std
         b.fz[k] = sz.fraction;
         counter.add(b, k, latticeHash(sx.cell, sy.cell, sz.cell));
     }
-    return counter.runs;
+    return counter.runs();
 }
 
 #if ZIBBER_LANES_SSE2
@@ -120,7 +123,7 @@ std::size_t cellsOfPairs(const double* x, const double* y, const double* z, std:
     }
     // An odd last point fills both lanes.
     if (k < n) pair(k, lanes(x[k]), lanes(y[k]), lanes(z[k]));
-    return counter.runs;
+    return counter.runs();
 }
 #endif
 
@@ -237,10 +240,8 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
     std::size_t k = 0;
 #if ZIBBER_LANES_SSE2
     if (allBelow2To28(x, y, z, n)) {
-        for (; k < n; k += 2) {
-            // An odd last point fills both lanes.
-            const std::size_t second = k + 1 < n ? k + 1 : k;
-            const lanes px(x[k], x[second]), py(y[k], y[second]), pz(z[k], z[second]);
+        // Two points, one in each lane.
+        const auto pair = [](lanes px, lanes py, lanes pz, double* squares, double* ids) {
             lanes cx, cy, cz;
             const __m128i h = hashOfPair(cellsOfPair(px, cx), cellsOfPair(py, cy), cellsOfPair(pz, cz));
             // Each point's four hashes differ from its cell's by constants.
@@ -251,19 +252,27 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
             detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(0, 0, 0, 0)), steps), xy0, zid0);
             detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(2, 2, 2, 2)), steps), xy1, zid1);
             // As placeFeature places them, for both points.
-            const auto place = [](lanes corner, lanes unit) { return corner + lanes(0.5) + lanes(0.7) * (unit - lanes(0.5)); };
+            const auto place = [](lanes corner, lanes unit) {
+                return corner + lanes(0.5) + lanes(0.7) * (unit - lanes(0.5));
+            };
             const lanes fx = place(cx, lanes(_mm_unpacklo_pd(xy0.v, xy1.v)));
             const lanes fy = place(cy, lanes(_mm_unpackhi_pd(xy0.v, xy1.v)));
             const lanes fz = place(cz, lanes(_mm_unpacklo_pd(zid0.v, zid1.v)));
             const lanes dx = px - fx, dy = py - fy, dz = pz - fz;
             const lanes q = dx * dx + dy * dy + dz * dz;
-            const lanes ids(_mm_unpackhi_pd(zid0.v, zid1.v));
-            square[k] = q.first();
-            id[k] = ids.first();
-            if (second != k) {
-                square[second] = q.second();
-                id[second] = ids.second();
-            }
+            q.store(squares);
+            lanes(_mm_unpackhi_pd(zid0.v, zid1.v)).store(ids);
+        };
+        for (; k + 1 < n; k += 2) {
+            pair(lanes::load(x + k), lanes::load(y + k), lanes::load(z + k), square + k, id + k);
+        }
+        // An odd last point fills both lanes.
+        if (k < n) {
+            double squares[2], ids[2];
+            pair(lanes(x[k]), lanes(y[k]), lanes(z[k]), squares, ids);
+            square[k] = squares[0];
+            id[k] = ids[0];
+            ++k;
         }
     }
 #endif

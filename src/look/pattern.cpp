@@ -33,6 +33,7 @@ constexpr colour scale(double k, const colour& a) { return {k * a[0], k * a[1], 
 // As selections, not branches that go either way from one pixel to the next;
 // a NaN and the sign of a zero pass through as they are.
 inline double clamp01(double v) { return minOf(maxOf(v, 0.0), 1.0); }
+inline lanes clamp01(lanes v) { return min(max(v, lanes(0.0)), lanes(1.0)); }
 constexpr double clampUnit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
 constexpr double square(double v) { return v * v; }
 constexpr bool isOdd(std::int64_t n) { return (n & 1) != 0; }
@@ -416,11 +417,23 @@ struct nebulaLook {
     }
     static bool isStar(double square, double id) { return rootBelow(square, nebulaStar) && id > 0.4; }
     static colour star(double id) { return scale(0.9 * id + 1.0, patWhite); }
+    static constexpr colour dark = {0.02, 0.02, 0.09};
     static colour glow(double f, const colour& col, const colour& col2) {
         const double w = clamp01(f);
         const double n = clamp01(2.8 * (f - 0.25));
         const colour glow = scale(1.25, lerp(col, col2, w));
-        return lerp({0.02, 0.02, 0.09}, glow, n);
+        return lerp(dark, glow, n);
+    }
+    // The same for two points (the lanes of f), into out[0] and out[1].
+    static void glowPair(lanes f, const colour& col, const colour& col2, colour* out) {
+        const lanes w = clamp01(f);
+        const lanes n = clamp01(lanes(2.8) * (f - lanes(0.25)));
+        for (std::size_t c = 0; c < 3; ++c) {
+            const lanes glow = lanes(1.25) * (lanes(col[c]) + (lanes(col2[c]) - lanes(col[c])) * w);
+            const lanes v = lanes(dark[c]) + (glow - lanes(dark[c])) * n;
+            out[0][c] = v.first();
+            out[1][c] = v.second();
+        }
     }
     static colour paint(patternMemo& memo, double f, double x, double y, double z, const colour& col,
                         const colour& col2) {
@@ -765,9 +778,12 @@ void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, 
             sx[i] = 9.0 * x[start + i], sy[i] = 9.0 * y[start + i], sz[i] = 9.0 * z[start + i];
         }
         ownFeatureSquares(sx, sy, sz, count, square, id);
-        for (std::size_t i = 0; i < count; ++i) {
-            out[start + i] = nebulaLook::isStar(square[i], id[i]) ? nebulaLook::star(id[i])
-                                                                  : nebulaLook::glow(f[i], col, col2);
+        // The glow two points at a time, channel by channel; then the stars.
+        std::size_t i = 0;
+        for (; i + 1 < count; i += 2) nebulaLook::glowPair(lanes::load(f + i), col, col2, out + start + i);
+        if (i < count) out[start + i] = nebulaLook::glow(f[i], col, col2);
+        for (i = 0; i < count; ++i) {
+            if (nebulaLook::isStar(square[i], id[i])) out[start + i] = nebulaLook::star(id[i]);
         }
     }
 }
