@@ -814,19 +814,23 @@ constexpr bool estimating[patternCount] = {
 };
 
 // The styles made of fbm, which work out the noise of a row's points together.
-constexpr patternRun fbmRuns[patternCount] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, fbmRunOf<cowLook>, nullptr, nullptr, nullptr,
-    nebulaRun, nullptr, nullptr, nullptr, fbmRunOf<heatMapLook>, fbmRunOf<skyLook>, nullptr, nullptr,
-    nullptr,
+struct fbmStyleRun {
+    std::size_t style;
+    patternRun run;
+};
+constexpr fbmStyleRun fbmRuns[] = {
+    {25, fbmRunOf<cowLook>},
+    {29, nebulaRun},
+    {33, fbmRunOf<heatMapLook>},
+    {34, fbmRunOf<skyLook>},
 };
 
 template <std::size_t s>
 constexpr patternRun runFor() {
-    if constexpr (fbmRuns[s] != nullptr) {
-        return fbmRuns[s];
-    } else if constexpr (quick[s] != nullptr) {
+    for (const fbmStyleRun& entry : fbmRuns) {
+        if (entry.style == s) return entry.run;
+    }
+    if constexpr (quick[s] != nullptr) {
         return quickRunOf<quick[s], estimating[s]>;
     } else {
         return runOf<styles[s]>;
