@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/lanes.h"
 #include "core/rounding.h"
 #include "look/pattern.h"
 #include "look/surface.h"
@@ -16,9 +15,8 @@ namespace zibber {
 
 namespace {
 
-// Also sends a NaN to 0, so that no pixel byte is ever made from one. (As
-// selections: the light of neighbouring pixels crosses 1 either way.)
-inline double clamp01(double v) { return minOf(1.0, maxOf(0.0, v)); }
+// Also sends a NaN to 0, so that no pixel byte is ever made from one.
+inline double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
 
 inline std::uint32_t channelByte(double v) { return static_cast<std::uint32_t>(truncInt(255 * v)); }
 
