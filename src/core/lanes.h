@@ -1,8 +1,8 @@
 // Two 64-bit floats worked on at once, for arithmetic that is the same for
-// two independent things (two balls' matrices). Each lane gets exactly what
-// the operation on one double gives: the processor's vector instructions
-// round every lane as its scalar ones do, and sqrt is correctly rounded
-// either way. Where there are no such instructions it is two doubles.
+// two independent things (two balls' matrices, two pixels' noise). Each lane
+// gets exactly what the operation on one double gives: the processor's vector
+// instructions round every lane as its scalar ones do, and sqrt is correctly
+// rounded either way. Where there are no such instructions it is two doubles.
 #pragma once
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -24,6 +24,10 @@ struct lanes {
     lanes(double first, double second) : v(_mm_set_pd(second, first)) {}
     explicit lanes(__m128d raw) : v(raw) {}
 
+    // Two doubles side by side in memory.
+    static lanes load(const double* p) { return lanes(_mm_loadu_pd(p)); }
+    void store(double* p) const { _mm_storeu_pd(p, v); }
+
     double first() const { return _mm_cvtsd_f64(v); }
     double second() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 };
@@ -34,6 +38,17 @@ inline lanes operator*(lanes a, lanes b) { return lanes(_mm_mul_pd(a.v, b.v)); }
 inline lanes operator/(lanes a, lanes b) { return lanes(_mm_div_pd(a.v, b.v)); }
 inline lanes sqrt(lanes a) { return lanes(_mm_sqrt_pd(a.v)); }
 
+// std::max(a, b) and std::min(a, b) of single doubles, NaNs and signed zeros
+// included, always as the processor's selection: compilers sometimes make
+// branches of them, which go either way from one pixel to the next. (The
+// instructions give their second operand unless the first is greater, or
+// less: a < b ? b : a is maxsd(b, a).)
+inline double maxOf(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a))); }
+inline double minOf(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(b), _mm_set_sd(a))); }
+// The same in each lane.
+inline lanes max(lanes a, lanes b) { return lanes(_mm_max_pd(b.v, a.v)); }
+inline lanes min(lanes a, lanes b) { return lanes(_mm_min_pd(b.v, a.v)); }
+
 #else
 
 struct lanes {
@@ -42,6 +57,12 @@ struct lanes {
     lanes() = default;
     explicit lanes(double both) : a(both), b(both) {}
     lanes(double first, double second) : a(first), b(second) {}
+
+    static lanes load(const double* p) { return {p[0], p[1]}; }
+    void store(double* p) const {
+        p[0] = a;
+        p[1] = b;
+    }
 
     double first() const { return a; }
     double second() const { return b; }
@@ -52,6 +73,11 @@ inline lanes operator-(lanes x, lanes y) { return {x.a - y.a, x.b - y.b}; }
 inline lanes operator*(lanes x, lanes y) { return {x.a * y.a, x.b * y.b}; }
 inline lanes operator/(lanes x, lanes y) { return {x.a / y.a, x.b / y.b}; }
 inline lanes sqrt(lanes x) { return {std::sqrt(x.a), std::sqrt(x.b)}; }
+
+inline double maxOf(double a, double b) { return a < b ? b : a; }
+inline double minOf(double a, double b) { return b < a ? b : a; }
+inline lanes max(lanes x, lanes y) { return {maxOf(x.a, y.a), maxOf(x.b, y.b)}; }
+inline lanes min(lanes x, lanes y) { return {minOf(x.a, y.a), minOf(x.b, y.b)}; }
 
 #endif
 

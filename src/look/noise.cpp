@@ -1,7 +1,10 @@
 #include "look/noise.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "core/lanes.h"
 #include "core/rounding.h"
 
 namespace zibber {
@@ -14,6 +17,272 @@ double vnoise(double x, double y, double z) {
 double fbm(double x, double y, double z) {
     vnoiseMemo memo[3];
     return fbm(memo, x, y, z);
+}
+
+namespace {
+
+// One octave of a block of points: each point's fractions within its cell and
+// which run of points in one cell it belongs to, and per run the corners that
+// the blends along x start from, with their rises. An odd last point is taken
+// twice, so that the points go in pairs.
+struct octaveBlock {
+    double fx[fbmBlock], fy[fbmBlock], fz[fbmBlock];
+    std::uint8_t run[fbmBlock];
+    std::uint32_t hash[fbmBlock];
+    struct corners {
+        double start[4];  // corners 0, 2, 4, 6
+        double rise[4];   // corner 2k + 1 less corner 2k
+    } cell[fbmBlock];
+};
+
+// The coordinate of octave 0, 1 or 2 of fbm, for one point or two.
+template <int octave, class T>
+void octaveCoordinates(T& x, T& y, T& z) {
+    if constexpr (octave == 1) {
+        x = T(2.0) * x + T(7.3), y = T(2.0) * y + T(1.9), z = T(2.0) * z + T(4.1);
+    } else if constexpr (octave == 2) {
+        x = T(4.0) * x + T(3.7), y = T(4.0) * y + T(8.2), z = T(4.0) * z + T(5.5);
+    }
+}
+
+// The runs of points in one cell, without a branch that depends on the
+// points: a point whose cell's hash differs from the one before starts a new
+// run. Before the first point the last hash is none that a cell can have.
+struct runCounter {
+    // The index of the current run: it wraps to 0 at the first point.
+    std::size_t run = std::numeric_limits<std::size_t>::max();
+    std::uint64_t last = std::uint64_t{1} << 32;
+
+    void add(octaveBlock& b, std::size_t k, std::uint32_t h) {
+        run += static_cast<std::size_t>(h != last);
+        b.run[k] = static_cast<std::uint8_t>(run);
+        b.hash[run] = h;
+        last = h;
+    }
+    std::size_t runs() const { return run + 1; }
+};
+
+// Each point's fractions within its cell of the octave, and the runs of
+// points in one cell; returns the number of runs.
+template <int octave>
+std::size_t cellsOfPoints(const double* x, const double* y, const double* z, std::size_t n, octaveBlock& b) {
+    runCounter counter;
+    for (std::size_t k = 0; k < n; ++k) {
+        double cx = x[k], cy = y[k], cz = z[k];
+        octaveCoordinates<octave>(cx, cy, cz);
+        const detail::latticeStep sx = detail::latticeOf(cx), sy = detail::latticeOf(cy), sz = detail::latticeOf(cz);
+        b.fx[k] = sx.fraction;
+        b.fy[k] = sy.fraction;
+        b.fz[k] = sz.fraction;
+        counter.add(b, k, latticeHash(sx.cell, sy.cell, sz.cell));
+    }
+    return counter.runs();
+}
+
+#if ZIBBER_LANES_SSE2
+// The same two points at a time, for coordinates below 2^31 in magnitude,
+// where the processor's conversion to 32-bit integers truncates as the one to
+// 64 bits does, and its selections take the place of latticeOf's (which the
+// compiler makes branches). Along one axis: the cells' lowest corners, and the
+// cells' low 32 bits in the integer lanes 0 and 2, where the multiplication
+// takes them.
+inline __m128i cellsOfPair(lanes v, lanes& corner) {
+    const __m128i t = _mm_cvttpd_epi32(v.v);
+    const __m128d chopped = _mm_cvtepi32_pd(t);
+    const __m128d below = _mm_cmpgt_pd(chopped, v.v);
+    corner = lanes(_mm_sub_pd(chopped, _mm_and_pd(below, _mm_set1_pd(1.0))));
+    // Where below, the mask's halves are -1 as integers.
+    return _mm_add_epi32(_mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 0, 0)), _mm_castpd_si128(below));
+}
+
+// latticeHash of the cells in lanes 0 and 2: the products' low halves wrap as
+// unsigned products do.
+inline __m128i hashOfPair(__m128i cx, __m128i cy, __m128i cz) {
+    const __m128i px = _mm_mul_epu32(cx, _mm_set1_epi32(374761393));
+    const __m128i py = _mm_mul_epu32(cy, _mm_set1_epi32(668265263));
+    const __m128i pz = _mm_mul_epu32(cz, _mm_set1_epi32(2147483647));
+    return _mm_add_epi32(_mm_add_epi32(px, py), pz);
+}
+
+template <int octave>
+std::size_t cellsOfPairs(const double* x, const double* y, const double* z, std::size_t n, octaveBlock& b) {
+    runCounter counter;
+    const auto pair = [&](std::size_t k, lanes cx, lanes cy, lanes cz) {
+        octaveCoordinates<octave>(cx, cy, cz);
+        lanes ox, oy, oz;
+        const __m128i h = hashOfPair(cellsOfPair(cx, ox), cellsOfPair(cy, oy), cellsOfPair(cz, oz));
+        (cx - ox).store(b.fx + k);
+        (cy - oy).store(b.fy + k);
+        (cz - oz).store(b.fz + k);
+        counter.add(b, k, static_cast<std::uint32_t>(_mm_cvtsi128_si32(h)));
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(h, _MM_SHUFFLE(2, 2, 2, 2))));
+    };
+    std::size_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        counter.add(b, k + 1, pair(k, lanes::load(x + k), lanes::load(y + k), lanes::load(z + k)));
+    }
+    // An odd last point fills both lanes.
+    if (k < n) pair(k, lanes(x[k]), lanes(y[k]), lanes(z[k]));
+    return counter.runs();
+}
+#endif
+
+// The corners of the cell with the given hash.
+inline void cornersOf(std::uint32_t h, octaveBlock::corners& c) {
+    using namespace detail;
+#if ZIBBER_LANES_SSE2
+    // Four corners at a time, and the rises of two pairs of them.
+    const __m128i low = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(h)),
+                                      _mm_setr_epi32(0, static_cast<std::int32_t>(hashStepX),
+                                                     static_cast<std::int32_t>(hashStepY),
+                                                     static_cast<std::int32_t>(hashStepX + hashStepY)));
+    const __m128i stepZ = _mm_set1_epi32(static_cast<std::int32_t>(hashStepZ));
+    for (int half = 0; half < 2; ++half) {
+        lanes first, second;
+        detail::unitsOfHashes(half == 0 ? low : _mm_add_epi32(low, stepZ), first, second);
+        const lanes starts(_mm_unpacklo_pd(first.v, second.v)), ends(_mm_unpackhi_pd(first.v, second.v));
+        starts.store(c.start + 2 * half);
+        (ends - starts).store(c.rise + 2 * half);
+    }
+#else
+    const std::uint32_t offsets[8] = {0,
+                                       hashStepX,
+                                       hashStepY,
+                                       hashStepX + hashStepY,
+                                       hashStepZ,
+                                       hashStepX + hashStepZ,
+                                       hashStepY + hashStepZ,
+                                       hashStepX + hashStepY + hashStepZ};
+    double v[8];
+    for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + offsets[k]);
+    for (int k = 0; k < 4; ++k) {
+        c.start[k] = v[2 * k];
+        c.rise[k] = v[2 * k + 1] - v[2 * k];
+    }
+#endif
+}
+
+// Whether every coordinate lies below 2^28 in magnitude. A sum lies below it
+// only if every term does (a NaN never does).
+bool allBelow2To28(const double* x, const double* y, const double* z, std::size_t n) {
+    bool small = true;
+    std::size_t k = 0;
+#if ZIBBER_LANES_SSE2
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const auto abs = [&](const double* p) { return lanes(_mm_and_pd(_mm_loadu_pd(p), magnitude)); };
+    __m128d beyond = _mm_setzero_pd();
+    for (; k + 1 < n; k += 2) {
+        beyond = _mm_or_pd(beyond, _mm_cmpnlt_pd((abs(x + k) + abs(y + k) + abs(z + k)).v, _mm_set1_pd(0x1p28)));
+    }
+    small = _mm_movemask_pd(beyond) == 0;
+#endif
+    for (; k < n; ++k) small &= std::fabs(x[k]) + std::fabs(y[k]) + std::fabs(z[k]) < 0x1p28;
+    return small;
+}
+
+// The cells and corners of octave 0, 1 or 2 of fbm at n points (n at most
+// fbmBlock). `small`: every coordinate lies below 2^28 in magnitude, so that
+// the octave's lie below 2^31.
+template <int octave>
+void prepareOctave(const double* x, const double* y, const double* z, std::size_t n, bool small, octaveBlock& b) {
+#if ZIBBER_LANES_SSE2
+    const std::size_t runs = small ? cellsOfPairs<octave>(x, y, z, n, b) : cellsOfPoints<octave>(x, y, z, n, b);
+#else
+    (void)small;
+    const std::size_t runs = cellsOfPoints<octave>(x, y, z, n, b);
+#endif
+    if (n % 2 != 0) {
+        b.fx[n] = b.fx[n - 1], b.fy[n] = b.fy[n - 1], b.fz[n] = b.fz[n - 1];
+        b.run[n] = b.run[n - 1];
+    }
+    // The corners of each run's cell, as vnoise's memo holds them.
+    for (std::size_t r = 0; r < runs; ++r) cornersOf(b.hash[r], b.cell[r]);
+}
+
+// vnoise of one octave at the points k and k + 1, as it blends.
+inline lanes blendPair(const octaveBlock& b, std::size_t k) {
+    const octaveBlock::corners& p = b.cell[b.run[k]];
+    const octaveBlock::corners& q = b.cell[b.run[k + 1]];
+    const lanes ux = detail::smooth(lanes::load(b.fx + k));
+    const lanes uy = detail::smooth(lanes::load(b.fy + k));
+    const lanes uz = detail::smooth(lanes::load(b.fz + k));
+    const lanes g00 = lanes(p.start[0], q.start[0]) + lanes(p.rise[0], q.rise[0]) * ux;
+    const lanes g10 = lanes(p.start[1], q.start[1]) + lanes(p.rise[1], q.rise[1]) * ux;
+    const lanes g01 = lanes(p.start[2], q.start[2]) + lanes(p.rise[2], q.rise[2]) * ux;
+    const lanes g11 = lanes(p.start[3], q.start[3]) + lanes(p.rise[3], q.rise[3]) * ux;
+    const lanes h0 = detail::noiseLerp(g00, g10, uy);
+    const lanes h1 = detail::noiseLerp(g01, g11, uy);
+    return detail::noiseLerp(h0, h1, uz);
+}
+
+}  // namespace
+
+void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t n, double* out) {
+    n = std::min(n, fbmBlock);
+    if (n == 0) return;
+    const bool small = allBelow2To28(x, y, z, n);
+    octaveBlock b[3];
+    prepareOctave<0>(x, y, z, n, small, b[0]);
+    prepareOctave<1>(x, y, z, n, small, b[1]);
+    prepareOctave<2>(x, y, z, n, small, b[2]);
+    const lanes w0(0.5), w1(0.3), w2(0.2);
+    for (std::size_t k = 0; k + 1 < n; k += 2) {
+        (w0 * blendPair(b[0], k) + w1 * blendPair(b[1], k) + w2 * blendPair(b[2], k)).store(out + k);
+    }
+    if (n % 2 != 0) {
+        const std::size_t k = n - 1;
+        out[k] = (w0 * blendPair(b[0], k) + w1 * blendPair(b[1], k) + w2 * blendPair(b[2], k)).first();
+    }
+}
+
+void ownFeatureSquares(const double* x, const double* y, const double* z, std::size_t n, double* square,
+                       double* id) {
+    std::size_t k = 0;
+#if ZIBBER_LANES_SSE2
+    if (allBelow2To28(x, y, z, n)) {
+        // Two points, one in each lane.
+        const auto pair = [](lanes px, lanes py, lanes pz, double* squares, double* ids) {
+            lanes cx, cy, cz;
+            const __m128i h = hashOfPair(cellsOfPair(px, cx), cellsOfPair(py, cy), cellsOfPair(pz, cz));
+            // Each point's four hashes differ from its cell's by constants.
+            const __m128i steps = _mm_setr_epi32(static_cast<std::int32_t>(latticeHash(101, 0, 0)),
+                                                 static_cast<std::int32_t>(latticeHash(0, 211, 0)),
+                                                 static_cast<std::int32_t>(latticeHash(0, 0, 307)), 0);
+            lanes xy0, zid0, xy1, zid1;
+            detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(0, 0, 0, 0)), steps), xy0, zid0);
+            detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(2, 2, 2, 2)), steps), xy1, zid1);
+            // As placeFeature places them, for both points.
+            const auto place = [](lanes corner, lanes unit) {
+                return corner + lanes(0.5) + lanes(0.7) * (unit - lanes(0.5));
+            };
+            const lanes fx = place(cx, lanes(_mm_unpacklo_pd(xy0.v, xy1.v)));
+            const lanes fy = place(cy, lanes(_mm_unpackhi_pd(xy0.v, xy1.v)));
+            const lanes fz = place(cz, lanes(_mm_unpacklo_pd(zid0.v, zid1.v)));
+            const lanes dx = px - fx, dy = py - fy, dz = pz - fz;
+            const lanes q = dx * dx + dy * dy + dz * dz;
+            q.store(squares);
+            lanes(_mm_unpackhi_pd(zid0.v, zid1.v)).store(ids);
+        };
+        for (; k + 1 < n; k += 2) {
+            pair(lanes::load(x + k), lanes::load(y + k), lanes::load(z + k), square + k, id + k);
+        }
+        // An odd last point fills both lanes.
+        if (k < n) {
+            double squares[2], ids[2];
+            pair(lanes(x[k]), lanes(y[k]), lanes(z[k]), squares, ids);
+            square[k] = squares[0];
+            id[k] = ids[0];
+            ++k;
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        featureCache::entry e;
+        placeFeature(e, detail::latticeCell(x[k]), detail::latticeCell(y[k]), detail::latticeCell(z[k]));
+        const double dx = x[k] - e.fx, dy = y[k] - e.fy, dz = z[k] - e.fz;
+        square[k] = dx * dx + dy * dy + dz * dz;
+        id[k] = e.id;
+    }
 }
 
 // Straight from the definition: every distance's root, compared as it comes.

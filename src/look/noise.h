@@ -12,6 +12,7 @@
 #include <span>
 
 #include "core/colour.h"
+#include "core/lanes.h"
 #include "core/rounding.h"
 
 namespace zibber {
@@ -84,6 +85,12 @@ struct vnoiseMemo {
     double rise[4] = {};
 };
 
+// For each of n points: the square of its distance to the feature point of
+// the cell that holds it, and that cell's id, as placeFeature places them
+// (below). For many points at once, without a branch that depends on them.
+void ownFeatureSquares(const double* x, const double* y, const double* z, std::size_t n, double* square,
+                       double* id);
+
 // The jittered feature points and ids of cells met before, in a table by the
 // cell's position modulo 8 along each axis, so that no two cells of an 8 by 8
 // by 8 region share a place: the blocks of a row's points share most of
@@ -151,9 +158,16 @@ inline constexpr std::uint32_t hashStepX = latticeHash(1, 0, 0);
 inline constexpr std::uint32_t hashStepY = latticeHash(0, 1, 0);
 inline constexpr std::uint32_t hashStepZ = latticeHash(0, 0, 1);
 
-inline double noiseLerp(double p, double q, double s) { return p + (q - p) * s; }
+// For one point (double) or two (lanes), the same operations in the same order.
+template <class T>
+T noiseLerp(T p, T q, T s) {
+    return p + (q - p) * s;
+}
 // The smoothstep weight of a fraction in [0, 1).
-inline double smooth(double f) { return f * f * (3.0 - 2.0 * f); }
+template <class T>
+T smooth(T f) {
+    return f * f * (T(3.0) - T(2.0) * f);
+}
 
 // The lattice cell of one coordinate and the fraction within it. The sign of
 // a zero fraction may differ from x - floor(x) (for x = -0), which the
@@ -226,13 +240,63 @@ inline double fbm(vnoiseMemo (&memo)[3], double x, double y, double z) {
            0.2 * vnoise(memo[2], 4.0 * x + 3.7, 4.0 * y + 8.2, 4.0 * z + 5.5);
 }
 
+// fbm at many points at once, up to fbmBlock of them: out[k] is fbm(x[k],
+// y[k], z[k]) bit for bit. For the pixels of a row: instead of asking at
+// every point whether it left the cell of the point before (an answer that
+// changes every few points, too often for the processor to guess it, which
+// cost more than the noise itself), it finds every point's cell, works out the
+// corners once per run of points in one cell, and blends two points at a time.
+inline constexpr std::size_t fbmBlock = 128;
+void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t n, double* out);
+
+#if ZIBBER_LANES_SSE2
+namespace detail {
+// hashToUnit of four hashes at once, the first two in one pair of lanes and
+// the last two in the other: the scrambling in 32-bit integer lanes (the
+// product's low halves wrap as the unsigned product does), then over65535 on
+// doubles, as in scalar code.
+inline void unitsOfHashes(__m128i h, lanes& low, lanes& high) {
+    h = _mm_xor_si128(h, _mm_srli_epi32(h, 13));
+    const __m128i factor = _mm_set1_epi32(1274126177);
+    const __m128i even = _mm_mul_epu32(h, factor);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(h, 32), factor);
+    h = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                           _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    h = _mm_xor_si128(h, _mm_srli_epi32(h, 16));
+    h = _mm_and_si128(h, _mm_set1_epi32(65535));
+    // Below 2^16: the signed conversion is exact.
+    const auto unit = [](__m128i w) {
+        const lanes t = lanes(_mm_cvtepi32_pd(w)) * lanes(0x1p-16 + 0x1p-32);
+        return t + t * lanes(0x1p-32 + 0x1p-64);
+    };
+    low = unit(h);
+    high = unit(_mm_shuffle_epi32(h, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+}  // namespace detail
+#endif
+
 // The feature point of the cell (cx, cy, cz), within 0.35 of its centre, and
 // the cell's id.
 inline void placeFeature(featureCache::entry& e, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+#if ZIBBER_LANES_SSE2
+    // The four hashes differ from the cell's own by constants.
+    const auto h = static_cast<std::int32_t>(latticeHash(cx, cy, cz));
+    const __m128i hashes = _mm_add_epi32(_mm_set1_epi32(h), _mm_setr_epi32(static_cast<std::int32_t>(latticeHash(101, 0, 0)),
+                                                                          static_cast<std::int32_t>(latticeHash(0, 211, 0)),
+                                                                          static_cast<std::int32_t>(latticeHash(0, 0, 307)), 0));
+    lanes xy, zid;
+    detail::unitsOfHashes(hashes, xy, zid);
+    const lanes f = lanes(static_cast<double>(cx), static_cast<double>(cy)) + lanes(0.5) + lanes(0.7) * (xy - lanes(0.5));
+    e.fx = f.first();
+    e.fy = f.second();
+    e.fz = static_cast<double>(cz) + 0.5 + 0.7 * (zid.first() - 0.5);
+    e.id = zid.second();
+#else
     e.fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
     e.fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
     e.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
     e.id = latticeUnit(cx, cy, cz);
+#endif
     e.cx = cx;
     e.cy = cy;
     e.cz = cz;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lanes.h"
 #include "core/rounding.h"
 #include "look/noise.h"
 #include "look/estimates.h"
@@ -29,7 +30,10 @@ constexpr colour lerp(const colour& a, const colour& b, double t) {
 
 constexpr colour scale(double k, const colour& a) { return {k * a[0], k * a[1], k * a[2]}; }
 
-constexpr double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+// As selections, not branches that go either way from one pixel to the next;
+// a NaN and the sign of a zero pass through as they are.
+inline double clamp01(double v) { return minOf(maxOf(v, 0.0), 1.0); }
+inline lanes clamp01(lanes v) { return min(max(v, lanes(0.0)), lanes(1.0)); }
 constexpr double clampUnit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
 constexpr double square(double v) { return v * v; }
 constexpr bool isOdd(std::int64_t n) { return (n & 1) != 0; }
@@ -396,30 +400,50 @@ colour stainedGlass(patternMemo& memo, double x, double y, double z, const colou
     return lerp(hue(frac(c.id) * 6.0), patWhite, 0.18);
 }
 
+// The styles made of fbm say where they ask the noise and how its value
+// colours the point; fbmStyle puts the two together for one point, fbmRunOf
+// for a row.
+
 // A star is a feature point of cellular(9p) within 0.09. Feature points lie
 // at least 0.15 inside their cells, so only the cell holding the point can
 // have one that near: it is then the nearest of the eight searched (which
-// always include it), by far, and names the star.
-colour nebula(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
-    const double sx = 9.0 * x, sy = 9.0 * y, sz = 9.0 * z;
-    // With a cache of cells, the point's own cell is looked up there every
-    // time; it changes too often from one point to the next for a memo.
-    double fx, fy, fz, id;
-    if (memo.cells.cache != nullptr) {
-        const featureCache::entry& own = featureAt(*memo.cells.cache, floorInt(sx), floorInt(sy), floorInt(sz));
-        fx = own.fx, fy = own.fy, fz = own.fz, id = own.id;
-    } else {
-        const featureMemo& own = featureOf(memo.feature, sx, sy, sz);
-        fx = own.fx, fy = own.fy, fz = own.fz, id = own.id;
+// always include it), by far, and names the star. (nebulaRun finds the stars
+// of a row's points together.)
+struct nebulaLook {
+    static void at(double& x, double& y, double& z) {
+        x = 2.5 * x;
+        y = 2.5 * y;
+        z = 2.5 * z;
     }
-    const double dx = sx - fx, dy = sy - fy, dz = sz - fz;
-    if (rootBelow(dx * dx + dy * dy + dz * dz, nebulaStar) && id > 0.4) return scale(0.9 * id + 1.0, patWhite);
-    const double f = fbm(memo.octave, 2.5 * x, 2.5 * y, 2.5 * z);
-    const double w = clamp01(f);
-    const double n = clamp01(2.8 * (f - 0.25));
-    const colour glow = scale(1.25, lerp(col, col2, w));
-    return lerp({0.02, 0.02, 0.09}, glow, n);
-}
+    static bool isStar(double square, double id) { return rootBelow(square, nebulaStar) && id > 0.4; }
+    static colour star(double id) { return scale(0.9 * id + 1.0, patWhite); }
+    static constexpr colour dark = {0.02, 0.02, 0.09};
+    static colour glow(double f, const colour& col, const colour& col2) {
+        const double w = clamp01(f);
+        const double n = clamp01(2.8 * (f - 0.25));
+        const colour glow = scale(1.25, lerp(col, col2, w));
+        return lerp(dark, glow, n);
+    }
+    // The same for two points (the lanes of f), into out[0] and out[1].
+    static void glowPair(lanes f, const colour& col, const colour& col2, colour* out) {
+        const lanes w = clamp01(f);
+        const lanes n = clamp01(lanes(2.8) * (f - lanes(0.25)));
+        for (std::size_t c = 0; c < 3; ++c) {
+            const lanes glow = lanes(1.25) * (lanes(col[c]) + (lanes(col2[c]) - lanes(col[c])) * w);
+            const lanes v = lanes(dark[c]) + (glow - lanes(dark[c])) * n;
+            out[0][c] = v.first();
+            out[1][c] = v.second();
+        }
+    }
+    static colour paint(patternMemo& memo, double f, double x, double y, double z, const colour& col,
+                        const colour& col2) {
+        const double sx = 9.0 * x, sy = 9.0 * y, sz = 9.0 * z;
+        const featureMemo& own = featureOf(memo.feature, sx, sy, sz);
+        const double dx = sx - own.fx, dy = sy - own.fy, dz = sz - own.fz;
+        if (isStar(dx * dx + dy * dy + dz * dz, own.id)) return star(own.id);
+        return glow(f, col, col2);
+    }
+};
 
 colour golfBall(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
     constexpr colour shell = {0.97, 0.97, 0.95};
@@ -491,22 +515,36 @@ colour digitalRain(patternMemo& memo, double x, double y, double z, const colour
     return rainGlyph(c, v);
 }
 
-colour heatMap(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    static constexpr std::array<colour, 5> stops = {{
-        {0.05, 0.1, 0.6},
-        {0.0, 0.75, 0.95},
-        {0.1, 0.8, 0.25},
-        {0.98, 0.92, 0.1},
-        {0.9, 0.1, 0.08},
-    }};
-    const double t = (fbm(memo.octave, 2.0 * x + 1.0, 2.0 * y, 2.0 * z) + 0.18 * y - 0.2) / 0.6;
-    return ramp(stops, t);
-}
+struct heatMapLook {
+    static void at(double& x, double& y, double& z) {
+        x = 2.0 * x + 1.0;
+        y = 2.0 * y;
+        z = 2.0 * z;
+    }
+    static colour paint(patternMemo&, double f, double, double y, double, const colour&, const colour&) {
+        static constexpr std::array<colour, 5> stops = {{
+            {0.05, 0.1, 0.6},
+            {0.0, 0.75, 0.95},
+            {0.1, 0.8, 0.25},
+            {0.98, 0.92, 0.1},
+            {0.9, 0.1, 0.08},
+        }};
+        const double t = (f + 0.18 * y - 0.2) / 0.6;
+        return ramp(stops, t);
+    }
+};
 
-colour sky(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const double s = clamp01((fbm(memo.octave, 2.6 * x, 3.6 * y, 2.6 * z) - 0.5) * 4.0);
-    return lerp({0.25, 0.52, 0.95}, {0.99, 0.99, 1.0}, s);
-}
+struct skyLook {
+    static void at(double& x, double& y, double& z) {
+        x = 2.6 * x;
+        y = 3.6 * y;
+        z = 2.6 * z;
+    }
+    static colour paint(patternMemo&, double f, double, double, double, const colour&, const colour&) {
+        const double s = clamp01((f - 0.5) * 4.0);
+        return lerp({0.25, 0.52, 0.95}, {0.99, 0.99, 1.0}, s);
+    }
+};
 
 colour dalmatian(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
     const cellularResult c = cellular(memo.cells, 3.6 * x, 3.6 * y, 3.6 * z);
@@ -648,10 +686,29 @@ colour tigerQuick(patternMemo& memo, double x, double y, double z, const colour&
     return tiger(memo, x, y, z, col, col2);
 }
 
-colour cow(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    if (fbm(memo.octave, 2.2 * x + 3.0, 2.2 * y, 2.2 * z) > 0.52) return patInk;
-    return {0.97, 0.97, 0.95};
+struct cowLook {
+    static void at(double& x, double& y, double& z) {
+        x = 2.2 * x + 3.0;
+        y = 2.2 * y;
+        z = 2.2 * z;
+    }
+    static colour paint(patternMemo&, double f, double, double, double, const colour&, const colour&) {
+        if (f > 0.52) return patInk;
+        return {0.97, 0.97, 0.95};
+    }
+};
+
+template <class look>
+colour fbmStyle(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
+    double nx = x, ny = y, nz = z;
+    look::at(nx, ny, nz);
+    return look::paint(memo, fbm(memo.octave, nx, ny, nz), x, y, z, col, col2);
 }
+
+constexpr auto nebula = fbmStyle<nebulaLook>;
+constexpr auto heatMap = fbmStyle<heatMapLook>;
+constexpr auto sky = fbmStyle<skyLook>;
+constexpr auto cow = fbmStyle<cowLook>;
 
 using styleFunction = colour (*)(patternMemo&, double, double, double, const colour&, const colour&);
 // A style's quicker form, which may estimate the colour and then says so.
@@ -687,6 +744,50 @@ void quickRunOf(patternMemo& memo, const double* x, const double* y, const doubl
     }
 }
 
+// The noise of a row's points a block at a time, then each point's colour.
+template <class look>
+void fbmRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
+              const colour& col2, colour* out, bool*) {
+    double nx[fbmBlock], ny[fbmBlock], nz[fbmBlock], f[fbmBlock];
+    for (std::size_t start = 0; start < n; start += fbmBlock) {
+        const std::size_t count = std::min(fbmBlock, n - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            nx[i] = x[start + i], ny[i] = y[start + i], nz[i] = z[start + i];
+            look::at(nx[i], ny[i], nz[i]);
+        }
+        fbmOfPoints(nx, ny, nz, count, f);
+        for (std::size_t i = 0; i < count; ++i) {
+            out[start + i] = look::paint(memo, f[i], x[start + i], y[start + i], z[start + i], col, col2);
+        }
+    }
+}
+
+// Nebula's run: the noise and the stars of a block of points together.
+void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
+               const colour& col2, colour* out, bool*) {
+    double nx[fbmBlock], ny[fbmBlock], nz[fbmBlock], f[fbmBlock];
+    double sx[fbmBlock], sy[fbmBlock], sz[fbmBlock], square[fbmBlock], id[fbmBlock];
+    for (std::size_t start = 0; start < n; start += fbmBlock) {
+        const std::size_t count = std::min(fbmBlock, n - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            nx[i] = x[start + i], ny[i] = y[start + i], nz[i] = z[start + i];
+            nebulaLook::at(nx[i], ny[i], nz[i]);
+        }
+        fbmOfPoints(nx, ny, nz, count, f);
+        for (std::size_t i = 0; i < count; ++i) {
+            sx[i] = 9.0 * x[start + i], sy[i] = 9.0 * y[start + i], sz[i] = 9.0 * z[start + i];
+        }
+        ownFeatureSquares(sx, sy, sz, count, square, id);
+        // The glow two points at a time, channel by channel; then the stars.
+        std::size_t i = 0;
+        for (; i + 1 < count; i += 2) nebulaLook::glowPair(lanes::load(f + i), col, col2, out + start + i);
+        if (i < count) out[start + i] = nebulaLook::glow(f[i], col, col2);
+        for (i = 0; i < count; ++i) {
+            if (nebulaLook::isStar(square[i], id[i])) out[start + i] = nebulaLook::star(id[i]);
+        }
+    }
+}
+
 // By style number.
 constexpr styleFunction styles[patternCount] = {
     plain,      beachBall,  stripes,      icoDots, solidChecks, spiral,      rainbow,     targetRings,
@@ -712,8 +813,23 @@ constexpr bool estimating[patternCount] = {
     false, false, false, false, false, true,  false, false, false, false, false, false,
 };
 
+// The styles made of fbm, which work out the noise of a row's points together.
+struct fbmStyleRun {
+    std::size_t style;
+    patternRun run;
+};
+constexpr fbmStyleRun fbmRuns[] = {
+    {25, fbmRunOf<cowLook>},
+    {29, nebulaRun},
+    {33, fbmRunOf<heatMapLook>},
+    {34, fbmRunOf<skyLook>},
+};
+
 template <std::size_t s>
 constexpr patternRun runFor() {
+    for (const fbmStyleRun& entry : fbmRuns) {
+        if (entry.style == s) return entry.run;
+    }
     if constexpr (quick[s] != nullptr) {
         return quickRunOf<quick[s], estimating[s]>;
     } else {

@@ -88,6 +88,42 @@ TEST_CASE("noise with a memo gives the plain forms' numbers along any path, cell
     CHECK(wrong == 0);
 }
 
+TEST_CASE("fbmOfPoints gives fbm's numbers at every point of a block, whatever the count") {
+    // Rows of points as a ball's pixels give them (short slanted steps), long
+    // jumps that change every octave's cell at every point, far coordinates,
+    // lattice points and signed zeros; odd and even counts up to a whole block.
+    std::array<double, fbmBlock> x{}, y{}, z{}, out{};
+    std::int64_t wrong = 0;
+    for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{38}, fbmBlock}) {
+        for (int line = 0; line < 8; ++line) {
+            const double step = line < 4 ? 0.013 * (line + 1) : 0.61 * line;
+            for (std::size_t k = 0; k < n; ++k) {
+                const double t = step * static_cast<double>(k);
+                x[k] = -1.3 + 0.9 * t + line;
+                y[k] = 0.7 - 0.4 * t;
+                z[k] = line % 2 == 0 ? 0.2 * t - 0.5 : -0.3 * t;
+            }
+            if (line == 6) {
+                // Beyond 2^28, where the cells are found one point at a time.
+                for (std::size_t k = 0; k < n; ++k) x[k] += 0x1p28 + 0x1p20 * static_cast<double>(k % 2);
+            }
+            if (line == 7) {
+                for (std::size_t k = 0; k < n; ++k) {
+                    x[k] = static_cast<double>(k % 3) - 1.0;
+                    y[k] = k % 2 == 0 ? -0.0 : 0.0;
+                    z[k] = -static_cast<double>(k % 5);
+                }
+            }
+            out.fill(-1.0);
+            fbmOfPoints(x.data(), y.data(), z.data(), n, out.data());
+            for (std::size_t k = 0; k < n; ++k) wrong += out[k] != fbm(x[k], y[k], z[k]);
+            // Nothing beyond the points is written.
+            for (std::size_t k = n; k < fbmBlock; ++k) wrong += out[k] != -1.0;
+        }
+    }
+    CHECK(wrong == 0);
+}
+
 TEST_CASE("vnoise equals the corner hash at lattice points and floors negative coordinates") {
     CHECK(vnoise(0, 0, 0) == 0.0);
     CHECK(vnoise(2, -3, 5) == 22604 / 65535.0);
