@@ -145,16 +145,8 @@ inline void cornersOf(std::uint32_t h, octaveBlock::corners& c) {
         (ends - starts).store(c.rise + 2 * half);
     }
 #else
-    const std::uint32_t offsets[8] = {0,
-                                       hashStepX,
-                                       hashStepY,
-                                       hashStepX + hashStepY,
-                                       hashStepZ,
-                                       hashStepX + hashStepZ,
-                                       hashStepY + hashStepZ,
-                                       hashStepX + hashStepY + hashStepZ};
     double v[8];
-    for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + offsets[k]);
+    for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + detail::cornerHashOffsets[k]);
     for (int k = 0; k < 4; ++k) {
         c.start[k] = v[2 * k];
         c.rise[k] = v[2 * k + 1] - v[2 * k];

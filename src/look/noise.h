@@ -157,6 +157,16 @@ namespace detail {
 inline constexpr std::uint32_t hashStepX = latticeHash(1, 0, 0);
 inline constexpr std::uint32_t hashStepY = latticeHash(0, 1, 0);
 inline constexpr std::uint32_t hashStepZ = latticeHash(0, 0, 1);
+// Each corner's hash is the cell's own hash plus these, in the order x, then
+// y, then z varies.
+inline constexpr std::uint32_t cornerHashOffsets[8] = {0,
+                                                       hashStepX,
+                                                       hashStepY,
+                                                       hashStepX + hashStepY,
+                                                       hashStepZ,
+                                                       hashStepX + hashStepZ,
+                                                       hashStepY + hashStepZ,
+                                                       hashStepX + hashStepY + hashStepZ};
 
 // For one point (double) or two (lanes), the same operations in the same order.
 template <class T>
@@ -199,15 +209,7 @@ inline double vnoise(vnoiseMemo& memo, double x, double y, double z) {
         if (!memo.filled || memo.hash != h) {
             using namespace detail;
             double* v = memo.corner;
-            const std::uint32_t offsets[8] = {0,
-                                               hashStepX,
-                                               hashStepY,
-                                               hashStepX + hashStepY,
-                                               hashStepZ,
-                                               hashStepX + hashStepZ,
-                                               hashStepY + hashStepZ,
-                                               hashStepX + hashStepY + hashStepZ};
-            for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + offsets[k]);
+            for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + cornerHashOffsets[k]);
             for (int k = 0; k < 4; ++k) memo.rise[k] = v[2 * k + 1] - v[2 * k];
             memo.hash = h;
             memo.filled = true;
