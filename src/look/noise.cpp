@@ -132,21 +132,18 @@ inline void cornersOf(std::uint32_t h, octaveBlock::corners& c) {
     using namespace detail;
 #if ZIBBER_LANES_SSE2
     // Four corners at a time, and the rises of two pairs of them.
-    const __m128i low = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(h)),
-                                      _mm_setr_epi32(0, static_cast<std::int32_t>(hashStepX),
-                                                     static_cast<std::int32_t>(hashStepY),
-                                                     static_cast<std::int32_t>(hashStepX + hashStepY)));
-    const __m128i stepZ = _mm_set1_epi32(static_cast<std::int32_t>(hashStepZ));
+    const __m128i own = _mm_set1_epi32(static_cast<std::int32_t>(h));
     for (int half = 0; half < 2; ++half) {
+        const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cornerHashOffsets + 4 * half));
         lanes first, second;
-        detail::unitsOfHashes(half == 0 ? low : _mm_add_epi32(low, stepZ), first, second);
+        detail::unitsOfHashes(_mm_add_epi32(own, offsets), first, second);
         const lanes starts(_mm_unpacklo_pd(first.v, second.v)), ends(_mm_unpackhi_pd(first.v, second.v));
         starts.store(c.start + 2 * half);
         (ends - starts).store(c.rise + 2 * half);
     }
 #else
     double v[8];
-    for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + detail::cornerHashOffsets[k]);
+    for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + cornerHashOffsets[k]);
     for (int k = 0; k < 4; ++k) {
         c.start[k] = v[2 * k];
         c.rise[k] = v[2 * k + 1] - v[2 * k];
@@ -237,9 +234,7 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
             lanes cx, cy, cz;
             const __m128i h = hashOfPair(cellsOfPair(px, cx), cellsOfPair(py, cy), cellsOfPair(pz, cz));
             // Each point's four hashes differ from its cell's by constants.
-            const __m128i steps = _mm_setr_epi32(static_cast<std::int32_t>(latticeHash(101, 0, 0)),
-                                                 static_cast<std::int32_t>(latticeHash(0, 211, 0)),
-                                                 static_cast<std::int32_t>(latticeHash(0, 0, 307)), 0);
+            const __m128i steps = detail::featureHashSteps();
             lanes xy0, zid0, xy1, zid1;
             detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(0, 0, 0, 0)), steps), xy0, zid0);
             detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(2, 2, 2, 2)), steps), xy1, zid1);

@@ -274,6 +274,14 @@ inline void unitsOfHashes(__m128i h, lanes& low, lanes& high) {
     low = unit(h);
     high = unit(_mm_shuffle_epi32(h, _MM_SHUFFLE(3, 2, 3, 2)));
 }
+
+// What a cell's hash is added to for the hashes that place its feature point
+// along x, y and z (the fourth lane leaves the cell's own, its id).
+inline __m128i featureHashSteps() {
+    return _mm_setr_epi32(static_cast<std::int32_t>(latticeHash(101, 0, 0)),
+                          static_cast<std::int32_t>(latticeHash(0, 211, 0)),
+                          static_cast<std::int32_t>(latticeHash(0, 0, 307)), 0);
+}
 }  // namespace detail
 #endif
 
@@ -283,9 +291,7 @@ inline void placeFeature(featureCache::entry& e, std::int64_t cx, std::int64_t c
 #if ZIBBER_LANES_SSE2
     // The four hashes differ from the cell's own by constants.
     const auto h = static_cast<std::int32_t>(latticeHash(cx, cy, cz));
-    const __m128i hashes = _mm_add_epi32(_mm_set1_epi32(h), _mm_setr_epi32(static_cast<std::int32_t>(latticeHash(101, 0, 0)),
-                                                                          static_cast<std::int32_t>(latticeHash(0, 211, 0)),
-                                                                          static_cast<std::int32_t>(latticeHash(0, 0, 307)), 0));
+    const __m128i hashes = _mm_add_epi32(_mm_set1_epi32(h), detail::featureHashSteps());
     lanes xy, zid;
     detail::unitsOfHashes(hashes, xy, zid);
     const lanes f = lanes(static_cast<double>(cx), static_cast<double>(cy)) + lanes(0.5) + lanes(0.7) * (xy - lanes(0.5));
