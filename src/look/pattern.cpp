@@ -254,12 +254,14 @@ colour basketball(patternMemo&, double x, double y, double z, const colour&, con
     return {0.95, 0.45, 0.1};
 }
 
-template <double (*sine)(double)>
-double marbleVein(double x, double y, double z) {
-    const double a = sine(2.0 * z + 3.0 * y);
-    const double b = sine(4.0 * z + 5.0 * x);
-    const double c = sine(9.0 * y - 7.0 * x);
-    return sine(((0.5 * std::fabs(a) + 0.25 * std::fabs(b) + 0.12 * std::fabs(c)) * 3.0 + 5.0 * x) * 3.0);
+// The phase of marble's veins, for one point (double) or two (lanes): the
+// vein w is its sine.
+template <class value, value (*sine)(value)>
+value marblePhase(value x, value y, value z) {
+    const value a = sine(2.0 * z + 3.0 * y);
+    const value b = sine(4.0 * z + 5.0 * x);
+    const value c = sine(9.0 * y - 7.0 * x);
+    return ((0.5 * absOf(a) + 0.25 * absOf(b) + 0.12 * absOf(c)) * 3.0 + 5.0 * x) * 3.0;
 }
 
 colour marbleOf(double w, const colour& col, const colour& col2) {
@@ -267,17 +269,46 @@ colour marbleOf(double w, const colour& col, const colour& col2) {
 }
 
 colour marble(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return marbleOf(marbleVein<librarySin>(x, y, z), col, col2);
+    return marbleOf(std::sin(marblePhase<double, librarySin>(x, y, z)), col, col2);
 }
 
 // Away from the veins 4|w| is above 1 and the clamp makes the blend exactly
-// 1; in them the colour is estimated (w is within 1e-13 of the library's,
-// the colour within 1e-12).
-colour marbleQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2, quickNote& note) {
-    const double w = marbleVein<sinEstimate>(x, y, z);
-    if (sideOf(4.0 * std::fabs(w), 1.0) > 0) return marbleOf(1.0, col, col2);
-    note.estimated = true;
-    return marbleOf(w, col, col2);
+// 1. The phase alone tells: |sin p| is above 1/4 where p lies farther than
+// asin(1/4) from every multiple of pi. The estimated phase is within 1e-12
+// of the library's, and the multiple of pi taken away costs a few units in
+// the last place of a phase below `phaseRange`; past the margin the
+// library's sine is on the same side of 1/4, with room to spare. In and near
+// the veins the colour is estimated (w within 1e-13 of the library's, the
+// colour within 1e-12).
+const double marbleLine = std::asin(0.25);
+constexpr double phaseRange = 1e5;
+
+// Two of a row's points from index i on, or the last one twice.
+lanes pairAt(const double* v, std::size_t i, std::size_t n) { return i + 1 < n ? lanes::load(v + i) : lanes(v[i]); }
+
+void marbleRun(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
+               const colour& col2, colour* out, bool* estimated) {
+    const colour away = marbleOf(1.0, col, col2);
+    for (std::size_t i = 0; i < n; i += 2) {
+        const lanes p = marblePhase<lanes, sinEstimate>(pairAt(x, i, n), pairAt(y, i, n), pairAt(z, i, n));
+        // From some multiple of pi, the nearest but for rounding: within pi/2
+        // and a little of p, which is all the test needs.
+        const lanes halfTurns = (p * (1 / pi) + detail::roundingShift) - detail::roundingShift;
+        const unsigned clear = lessMask(lanes(decisionMargin), absOf(p - halfTurns * pi) - marbleLine) &
+                               lessMask(absOf(p), lanes(phaseRange));
+        if (clear == 3 && i + 1 < n) {
+            out[i] = out[i + 1] = away;
+            estimated[i] = estimated[i + 1] = false;
+            continue;
+        }
+        double phase[2];
+        p.store(phase);
+        for (std::size_t k = 0; k < 2 && i + k < n; ++k) {
+            const bool clearHere = (clear >> k & 1) != 0;
+            out[i + k] = clearHere ? away : marbleOf(sinEstimate(phase[k]), col, col2);
+            estimated[i + k] = !clearHere;
+        }
+    }
 }
 
 colour tennisBall(patternMemo&, double x, double y, double z, const colour&, const colour&) {
@@ -801,7 +832,7 @@ constexpr styleFunction styles[patternCount] = {
 constexpr quickFunction quick[patternCount] = {
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   nullptr,
     nullptr,    wavesQuick, softBlobsQuick, nullptr,    nullptr,     nullptr, nullptr,   camouflageQuick,
-    tigerQuick, nullptr,    globeQuick, nullptr,        marbleQuick, nullptr, lavaQuick, zebraQuick,
+    tigerQuick, nullptr,    globeQuick, nullptr,        nullptr,     nullptr, lavaQuick, zebraQuick,
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   woodQuick,
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr,
 };
@@ -813,12 +844,14 @@ constexpr bool estimating[patternCount] = {
     false, false, false, false, false, true,  false, false, false, false, false, false,
 };
 
-// The styles made of fbm, which work out the noise of a row's points together.
-struct fbmStyleRun {
+// The styles that work out a row's points together: those made of fbm (the
+// noise of many points at once), and some with sines (two points at a time).
+struct styleRun {
     std::size_t style;
     patternRun run;
 };
-constexpr fbmStyleRun fbmRuns[] = {
+constexpr styleRun rowRuns[] = {
+    {20, marbleRun},
     {25, fbmRunOf<cowLook>},
     {29, nebulaRun},
     {33, fbmRunOf<heatMapLook>},
@@ -827,7 +860,7 @@ constexpr fbmStyleRun fbmRuns[] = {
 
 template <std::size_t s>
 constexpr patternRun runFor() {
-    for (const fbmStyleRun& entry : fbmRuns) {
+    for (const styleRun& entry : rowRuns) {
         if (entry.style == s) return entry.run;
     }
     if constexpr (quick[s] != nullptr) {
