@@ -283,33 +283,20 @@ colour marble(patternMemo&, double x, double y, double z, const colour& col, con
 const double marbleLine = std::asin(0.25);
 constexpr double phaseRange = 1e5;
 
-// Two of a row's points from index i on, or the last one twice.
-lanes pairAt(const double* v, std::size_t i, std::size_t n) { return i + 1 < n ? lanes::load(v + i) : lanes(v[i]); }
-
-void marbleRun(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
-               const colour& col2, colour* out, bool* estimated) {
-    const colour away = marbleOf(1.0, col, col2);
-    for (std::size_t i = 0; i < n; i += 2) {
-        const lanes p = marblePhase<lanes, sinEstimate>(pairAt(x, i, n), pairAt(y, i, n), pairAt(z, i, n));
+struct marbleLook {
+    static constexpr bool reaches = false;
+    static lanes value(lanes x, lanes y, lanes z) { return marblePhase<lanes, sinEstimate>(x, y, z); }
+    static colour paint(patternMemo&, double p, double, double, double, const colour& col, const colour& col2,
+                        quickNote& note) {
         // From some multiple of pi, the nearest but for rounding: within pi/2
         // and a little of p, which is all the test needs.
-        const lanes halfTurns = (p * (1 / pi) + detail::roundingShift) - detail::roundingShift;
-        const unsigned clear = lessMask(lanes(decisionMargin), absOf(p - halfTurns * pi) - marbleLine) &
-                               lessMask(absOf(p), lanes(phaseRange));
-        if (clear == 3 && i + 1 < n) {
-            out[i] = out[i + 1] = away;
-            estimated[i] = estimated[i + 1] = false;
-            continue;
-        }
-        double phase[2];
-        p.store(phase);
-        for (std::size_t k = 0; k < 2 && i + k < n; ++k) {
-            const bool clearHere = (clear >> k & 1) != 0;
-            out[i + k] = clearHere ? away : marbleOf(sinEstimate(phase[k]), col, col2);
-            estimated[i + k] = !clearHere;
-        }
+        const double halfTurns = (p * (1 / pi) + detail::roundingShift) - detail::roundingShift;
+        const double room = std::fabs(p - halfTurns * pi) - marbleLine;
+        if (room > decisionMargin && std::fabs(p) < phaseRange) return marbleOf(1.0, col, col2);
+        note.estimated = true;
+        return marbleOf(sinEstimate(p), col, col2);
     }
-}
+};
 
 colour tennisBall(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     const int felt = sideOf(std::fabs(y - 0.55 * doubleAngleSine(x, z)), 0.055);
@@ -775,6 +762,48 @@ void quickRunOf(patternMemo& memo, const double* x, const double* y, const doubl
     }
 }
 
+// Two of a row's points from index i on, or the last one twice.
+lanes pairAt(const double* v, std::size_t i, std::size_t n) { return i + 1 < n ? lanes::load(v + i) : lanes(v[i]); }
+
+// A style's deciding value (look::value) worked out for two points at a
+// time, then each point's colour from its own value (look::paint), with a
+// note as the quicker forms give. Where a look's notes give reaches
+// (look::reaches), a pair within the reach of the last point worked out takes
+// its colour, as in quickRunOf.
+template <class look, bool estimates>
+void pairRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n,
+               const colour& col, const colour& col2, colour* out, bool* estimated) {
+    double lastX = 0, lastY = 0, lastZ = 0, reach = 0;
+    for (std::size_t i = 0; i < n; i += 2) {
+        const std::size_t count = std::min<std::size_t>(2, n - i);
+        if constexpr (look::reaches) {
+            bool near = true;
+            for (std::size_t k = i; k < i + count; ++k) {
+                near &= std::fabs(x[k] - lastX) + std::fabs(y[k] - lastY) + std::fabs(z[k] - lastZ) < reach;
+            }
+            if (near) {
+                for (std::size_t k = i; k < i + count; ++k) out[k] = out[i - 1];
+                if constexpr (estimates) estimated[i] = estimated[i + count - 1] = false;
+                continue;
+            }
+        }
+        double value[2];
+        look::value(pairAt(x, i, n), pairAt(y, i, n), pairAt(z, i, n)).store(value);
+        quickNote note;
+        for (std::size_t k = 0; k < count; ++k) {
+            note = quickNote{};
+            out[i + k] = look::paint(memo, value[k], x[i + k], y[i + k], z[i + k], col, col2, note);
+            if constexpr (estimates) estimated[i + k] = note.estimated;
+        }
+        // The pair's last point is the next pair's neighbour.
+        const std::size_t last = i + count - 1;
+        reach = note.estimated ? 0.0 : note.reach;
+        lastX = x[last];
+        lastY = y[last];
+        lastZ = z[last];
+    }
+}
+
 // The noise of a row's points a block at a time, then each point's colour.
 template <class look>
 void fbmRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
@@ -851,7 +880,7 @@ struct styleRun {
     patternRun run;
 };
 constexpr styleRun rowRuns[] = {
-    {20, marbleRun},
+    {20, pairRunOf<marbleLook, true>},
     {25, fbmRunOf<cowLook>},
     {29, nebulaRun},
     {33, fbmRunOf<heatMapLook>},
