@@ -307,10 +307,11 @@ colour tennisBall(patternMemo&, double x, double y, double z, const colour&, con
     return {0.8 * k, 0.92 * k, 0.18 * k};
 }
 
-template <double (*sine)(double)>
-double lavaHeat(double x, double y, double z) {
-    return std::fabs(sine(1.7 * sine(2.0 * z + 4.0 * y) + 5.0 * x) + sine(1.5 * sine(3.0 * x) + 5.5 * y + 3.0 * z) +
-                     sine(6.0 * z - 2.0 * x + 3.0 * y));
+// For one point (double) or two (lanes).
+template <class value, value (*sine)(value)>
+value lavaHeat(value x, value y, value z) {
+    return absOf(sine(1.7 * sine(2.0 * z + 4.0 * y) + 5.0 * x) + sine(1.5 * sine(3.0 * x) + 5.5 * y + 3.0 * z) +
+                 sine(6.0 * z - 2.0 * x + 3.0 * y));
 }
 
 constexpr colour lavaRock = {0.13, 0.08, 0.07};
@@ -321,24 +322,27 @@ colour lavaCrack(double s) {
 }
 
 colour lava(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    const double s = lavaHeat<librarySin>(x, y, z);
+    const double s = lavaHeat<double, librarySin>(x, y, z);
     return s < 0.28 ? lavaCrack(s) : lavaRock;
 }
 
 // The estimated s is within 1e-13 of the library's, the crack's colour within 1e-12.
-colour lavaQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
-                 quickNote& note) {
-    const double s = lavaHeat<sinEstimate>(x, y, z);
-    const int side = sideOf(s, 0.28);
-    if (side > 0) {
-        // s changes by at most 15.3 per unit (1.7 * 4 + 5.5 + 3 along y).
-        note.reach = reachOf(s - 0.28, 15.3);
-        return lavaRock;
+struct lavaLook {
+    static constexpr bool reaches = true;
+    static lanes value(lanes x, lanes y, lanes z) { return lavaHeat<lanes, sinEstimate>(x, y, z); }
+    static colour paint(patternMemo& memo, double s, double x, double y, double z, const colour& col,
+                        const colour& col2, quickNote& note) {
+        const int side = sideOf(s, 0.28);
+        if (side > 0) {
+            // s changes by at most 15.3 per unit (1.7 * 4 + 5.5 + 3 along y).
+            note.reach = reachOf(s - 0.28, 15.3);
+            return lavaRock;
+        }
+        if (side == 0) return lava(memo, x, y, z, col, col2);
+        note.estimated = true;
+        return lavaCrack(s);
     }
-    if (side == 0) return lava(memo, x, y, z, col, col2);
-    note.estimated = true;
-    return lavaCrack(s);
-}
+};
 
 template <double (*sine)(double)>
 double zebraPhase(double x, double y, double z) {
@@ -861,7 +865,7 @@ constexpr styleFunction styles[patternCount] = {
 constexpr quickFunction quick[patternCount] = {
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   nullptr,
     nullptr,    wavesQuick, softBlobsQuick, nullptr,    nullptr,     nullptr, nullptr,   camouflageQuick,
-    tigerQuick, nullptr,    globeQuick, nullptr,        nullptr,     nullptr, lavaQuick, zebraQuick,
+    tigerQuick, nullptr,    globeQuick, nullptr,        nullptr,     nullptr, nullptr,   zebraQuick,
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   woodQuick,
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr,
 };
@@ -881,6 +885,7 @@ struct styleRun {
 };
 constexpr styleRun rowRuns[] = {
     {20, pairRunOf<marbleLook, true>},
+    {22, pairRunOf<lavaLook, true>},
     {25, fbmRunOf<cowLook>},
     {29, nebulaRun},
     {33, fbmRunOf<heatMapLook>},
