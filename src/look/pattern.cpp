@@ -628,34 +628,38 @@ colour rainbow(patternMemo&, double x, double y, double z, const colour&, const 
     return hue(frac(0.45 * x + 0.5 + 0.2 * y + 0.1 * z) * 6.0);
 }
 
-template <double (*sine)(double)>
-colour wavesWith(double x, double y, double z, const colour& col, const colour& col2) {
-    return lerp(col, col2, clamp01(0.5 * sine((0.1 * sine(5.0 * x + 3.0 * z + 1.0) + y) * 10.0) + 0.5));
+// The blends of waves and soft blobs, for one point (double) or two (lanes).
+template <class value, value (*sine)(value)>
+value wavesBlend(value x, value y, value z) {
+    return clamp01(0.5 * sine((0.1 * sine(5.0 * x + 3.0 * z + 1.0) + y) * 10.0) + 0.5);
+}
+
+template <class value, value (*sine)(value)>
+value softBlobsBlend(value x, value y, value z) {
+    return clamp01(0.25 * sine(4.0 * x + 1.0) + 0.5 + 0.25 * sine(4.0 * y - 2.0 * x + 3.0 * z + 2.0));
 }
 
 colour waves(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return wavesWith<librarySin>(x, y, z, col, col2);
-}
-
-colour wavesQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2, quickNote& note) {
-    note.estimated = true;
-    return wavesWith<sinEstimate>(x, y, z, col, col2);
-}
-
-template <double (*sine)(double)>
-colour softBlobsWith(double x, double y, double z, const colour& col, const colour& col2) {
-    return lerp(col, col2, clamp01(0.25 * sine(4.0 * x + 1.0) + 0.5 + 0.25 * sine(4.0 * y - 2.0 * x + 3.0 * z + 2.0)));
+    return lerp(col, col2, wavesBlend<double, librarySin>(x, y, z));
 }
 
 colour softBlobs(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return softBlobsWith<librarySin>(x, y, z, col, col2);
+    return lerp(col, col2, softBlobsBlend<double, librarySin>(x, y, z));
 }
 
-colour softBlobsQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2,
-                      quickNote& note) {
-    note.estimated = true;
-    return softBlobsWith<sinEstimate>(x, y, z, col, col2);
-}
+// Both estimate every colour, from the blend.
+template <lanes (*blend)(lanes, lanes, lanes)>
+struct blendLook {
+    static constexpr bool reaches = false;
+    static lanes value(lanes x, lanes y, lanes z) { return blend(x, y, z); }
+    static colour paint(patternMemo&, double t, double, double, double, const colour& col, const colour& col2,
+                        quickNote& note) {
+        note.estimated = true;
+        return lerp(col, col2, t);
+    }
+};
+using wavesLook = blendLook<wavesBlend<lanes, sinEstimate>>;
+using softBlobsLook = blendLook<softBlobsBlend<lanes, sinEstimate>>;
 
 colour gradient(patternMemo&, double, double y, double, const colour& col, const colour& col2) {
     return lerp(col, col2, clamp01((y + 1.0) * 0.5));
@@ -864,7 +868,7 @@ constexpr styleFunction styles[patternCount] = {
 // The quicker forms, where a style has one.
 constexpr quickFunction quick[patternCount] = {
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   nullptr,
-    nullptr,    wavesQuick, softBlobsQuick, nullptr,    nullptr,     nullptr, nullptr,   camouflageQuick,
+    nullptr,    nullptr,    nullptr,        nullptr,    nullptr,     nullptr, nullptr,   camouflageQuick,
     tigerQuick, nullptr,    globeQuick, nullptr,        nullptr,     nullptr, nullptr,   zebraQuick,
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   woodQuick,
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr,
@@ -884,6 +888,8 @@ struct styleRun {
     patternRun run;
 };
 constexpr styleRun rowRuns[] = {
+    {9, pairRunOf<wavesLook, true>},
+    {10, pairRunOf<softBlobsLook, true>},
     {20, pairRunOf<marbleLook, true>},
     {22, pairRunOf<lavaLook, true>},
     {25, fbmRunOf<cowLook>},
