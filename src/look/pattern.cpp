@@ -774,41 +774,41 @@ void quickRunOf(patternMemo& memo, const double* x, const double* y, const doubl
 lanes pairAt(const double* v, std::size_t i, std::size_t n) { return i + 1 < n ? lanes::load(v + i) : lanes(v[i]); }
 
 // A style's deciding value (look::value) worked out for two points at a
-// time, then each point's colour from its own value (look::paint), with a
-// note as the quicker forms give. Where a look's notes give reaches
-// (look::reaches), a pair within the reach of the last point worked out takes
-// its colour, as in quickRunOf.
+// time, a point and the next, then each point's colour from its own value
+// (look::paint), with a note as the quicker forms give. Where a look's notes
+// give reaches (look::reaches), a point within the reach of the last point
+// worked out takes its colour, as in quickRunOf; the next point's value is
+// kept until it is needed or passed.
 template <class look, bool estimates>
 void pairRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n,
                const colour& col, const colour& col2, colour* out, bool* estimated) {
     double lastX = 0, lastY = 0, lastZ = 0, reach = 0;
-    for (std::size_t i = 0; i < n; i += 2) {
-        const std::size_t count = std::min<std::size_t>(2, n - i);
+    colour last{};
+    double value[2] = {};
+    std::size_t valueAt = n;  // the point whose value is value[1], if any
+    for (std::size_t i = 0; i < n; ++i) {
         if constexpr (look::reaches) {
-            bool near = true;
-            for (std::size_t k = i; k < i + count; ++k) {
-                near &= std::fabs(x[k] - lastX) + std::fabs(y[k] - lastY) + std::fabs(z[k] - lastZ) < reach;
-            }
-            if (near) {
-                for (std::size_t k = i; k < i + count; ++k) out[k] = out[i - 1];
-                if constexpr (estimates) estimated[i] = estimated[i + count - 1] = false;
+            if (std::fabs(x[i] - lastX) + std::fabs(y[i] - lastY) + std::fabs(z[i] - lastZ) < reach) {
+                out[i] = last;
+                if constexpr (estimates) estimated[i] = false;
                 continue;
             }
         }
-        double value[2];
-        look::value(pairAt(x, i, n), pairAt(y, i, n), pairAt(z, i, n)).store(value);
-        quickNote note;
-        for (std::size_t k = 0; k < count; ++k) {
-            note = quickNote{};
-            out[i + k] = look::paint(memo, value[k], x[i + k], y[i + k], z[i + k], col, col2, note);
-            if constexpr (estimates) estimated[i + k] = note.estimated;
+        if (i == valueAt) {
+            value[0] = value[1];
+            valueAt = n;
+        } else {
+            look::value(pairAt(x, i, n), pairAt(y, i, n), pairAt(z, i, n)).store(value);
+            valueAt = i + 1;
         }
-        // The pair's last point is the next pair's neighbour.
-        const std::size_t last = i + count - 1;
+        quickNote note;
+        last = look::paint(memo, value[0], x[i], y[i], z[i], col, col2, note);
+        out[i] = last;
+        if constexpr (estimates) estimated[i] = note.estimated;
         reach = note.estimated ? 0.0 : note.reach;
-        lastX = x[last];
-        lastY = y[last];
-        lastZ = z[last];
+        lastX = x[i];
+        lastY = y[i];
+        lastZ = z[i];
     }
 }
 
