@@ -746,21 +746,24 @@ void runOf(patternMemo& memo, const double* x, const double* y, const double* z,
     for (std::size_t i = 0; i < n; ++i) out[i] = style(memo, x[i], y[i], z[i], col, col2);
 }
 
-// A point within the reach of the last point worked out takes its colour.
-// Only a style that estimates says so in `estimated`.
-template <quickFunction style, bool estimates>
-void quickRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
-                const colour& col2, colour* out, bool* estimated) {
+// A point within the reach of the last point worked out takes its colour;
+// the others get theirs from colourOf(i, note). Only a style that estimates
+// says so in `estimated`.
+template <bool reaches, bool estimates, class colourFunction>
+void reachingRun(const double* x, const double* y, const double* z, std::size_t n, colour* out, bool* estimated,
+                 colourFunction&& colourOf) {
     double lastX = 0, lastY = 0, lastZ = 0, reach = 0;
     colour last{};
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::fabs(x[i] - lastX) + std::fabs(y[i] - lastY) + std::fabs(z[i] - lastZ) < reach) {
-            out[i] = last;
-            if constexpr (estimates) estimated[i] = false;
-            continue;
+        if constexpr (reaches) {
+            if (std::fabs(x[i] - lastX) + std::fabs(y[i] - lastY) + std::fabs(z[i] - lastZ) < reach) {
+                out[i] = last;
+                if constexpr (estimates) estimated[i] = false;
+                continue;
+            }
         }
         quickNote note;
-        last = style(memo, x[i], y[i], z[i], col, col2, note);
+        last = colourOf(i, note);
         out[i] = last;
         if constexpr (estimates) estimated[i] = note.estimated;
         reach = note.estimated ? 0.0 : note.reach;
@@ -770,30 +773,28 @@ void quickRunOf(patternMemo& memo, const double* x, const double* y, const doubl
     }
 }
 
+template <quickFunction style, bool estimates>
+void quickRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
+                const colour& col2, colour* out, bool* estimated) {
+    reachingRun<true, estimates>(x, y, z, n, out, estimated, [&](std::size_t i, quickNote& note) {
+        return style(memo, x[i], y[i], z[i], col, col2, note);
+    });
+}
+
 // Two of a row's points from index i on, or the last one twice.
 lanes pairAt(const double* v, std::size_t i, std::size_t n) { return i + 1 < n ? lanes::load(v + i) : lanes(v[i]); }
 
 // A style's deciding value (look::value) worked out for two points at a
 // time, a point and the next, then each point's colour from its own value
-// (look::paint), with a note as the quicker forms give. Where a look's notes
-// give reaches (look::reaches), a point within the reach of the last point
-// worked out takes its colour, as in quickRunOf; the next point's value is
-// kept until it is needed or passed.
+// (look::paint), with a note as the quicker forms give, and with their
+// reaches where the look's notes give them (look::reaches). The next point's
+// value is kept until it is needed or passed.
 template <class look, bool estimates>
 void pairRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n,
                const colour& col, const colour& col2, colour* out, bool* estimated) {
-    double lastX = 0, lastY = 0, lastZ = 0, reach = 0;
-    colour last{};
     double value[2] = {};
     std::size_t valueAt = n;  // the point whose value is value[1], if any
-    for (std::size_t i = 0; i < n; ++i) {
-        if constexpr (look::reaches) {
-            if (std::fabs(x[i] - lastX) + std::fabs(y[i] - lastY) + std::fabs(z[i] - lastZ) < reach) {
-                out[i] = last;
-                if constexpr (estimates) estimated[i] = false;
-                continue;
-            }
-        }
+    reachingRun<look::reaches, estimates>(x, y, z, n, out, estimated, [&](std::size_t i, quickNote& note) {
         if (i == valueAt) {
             value[0] = value[1];
             valueAt = n;
@@ -801,15 +802,8 @@ void pairRunOf(patternMemo& memo, const double* x, const double* y, const double
             look::value(pairAt(x, i, n), pairAt(y, i, n), pairAt(z, i, n)).store(value);
             valueAt = i + 1;
         }
-        quickNote note;
-        last = look::paint(memo, value[0], x[i], y[i], z[i], col, col2, note);
-        out[i] = last;
-        if constexpr (estimates) estimated[i] = note.estimated;
-        reach = note.estimated ? 0.0 : note.reach;
-        lastX = x[i];
-        lastY = y[i];
-        lastZ = z[i];
-    }
+        return look::paint(memo, value[0], x[i], y[i], z[i], col, col2, note);
+    });
 }
 
 // The noise of a row's points a block at a time, then each point's colour.
