@@ -8,9 +8,8 @@
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
 #define ZIBBER_LANES_SSE2 1
-#else
-#include <cmath>
 #endif
+#include <cmath>
 
 namespace zibber {
 
@@ -20,7 +19,9 @@ struct lanes {
     __m128d v;
 
     lanes() = default;
-    explicit lanes(double both) : v(_mm_set1_pd(both)) {}
+    // (Written as an unpacking rather than _mm_set1_pd, which some compilers
+    // build at run time even from a constant.)
+    explicit lanes(double both) : v(_mm_unpacklo_pd(_mm_set_sd(both), _mm_set_sd(both))) {}
     lanes(double first, double second) : v(_mm_set_pd(second, first)) {}
     explicit lanes(__m128d raw) : v(raw) {}
 
@@ -48,6 +49,10 @@ inline double minOf(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_se
 // The same in each lane.
 inline lanes max(lanes a, lanes b) { return lanes(_mm_max_pd(b.v, a.v)); }
 inline lanes min(lanes a, lanes b) { return lanes(_mm_min_pd(b.v, a.v)); }
+// |a| in each lane: the sign bit cleared, as std::fabs does.
+inline lanes absOf(lanes a) { return lanes(_mm_andnot_pd(lanes(-0.0).v, a.v)); }
+// Bit k set where lane k of a is less than that of b (never for a NaN).
+inline unsigned lessMask(lanes a, lanes b) { return static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(a.v, b.v))); }
 
 #else
 
@@ -78,7 +83,19 @@ inline double maxOf(double a, double b) { return a < b ? b : a; }
 inline double minOf(double a, double b) { return b < a ? b : a; }
 inline lanes max(lanes x, lanes y) { return {maxOf(x.a, y.a), maxOf(x.b, y.b)}; }
 inline lanes min(lanes x, lanes y) { return {minOf(x.a, y.a), minOf(x.b, y.b)}; }
+inline lanes absOf(lanes x) { return {std::fabs(x.a), std::fabs(x.b)}; }
+inline unsigned lessMask(lanes x, lanes y) { return (x.a < y.a ? 1u : 0u) | (x.b < y.b ? 2u : 0u); }
 
 #endif
+
+// A double with the same in both lanes, so that a formula can be written once
+// for one double and for two.
+inline lanes operator+(lanes a, double b) { return a + lanes(b); }
+inline lanes operator+(double a, lanes b) { return lanes(a) + b; }
+inline lanes operator-(lanes a, double b) { return a - lanes(b); }
+inline lanes operator-(double a, lanes b) { return lanes(a) - b; }
+inline lanes operator*(lanes a, double b) { return a * lanes(b); }
+inline lanes operator*(double a, lanes b) { return lanes(a) * b; }
+inline double absOf(double a) { return std::fabs(a); }
 
 }  // namespace zibber

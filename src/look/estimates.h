@@ -29,11 +29,20 @@
 #include <numbers>
 #include <vector>
 
+#include "core/lanes.h"
 #include "core/rounding.h"
 
 namespace zibber {
 
 inline constexpr double estimateError = 1e-14;
+
+// For the few functions of the pixel loops that the compiler should inline
+// at every call, where its own judgement would not.
+#if defined(_MSC_VER)
+#define ZIBBER_ALWAYS_INLINE __forceinline
+#else
+#define ZIBBER_ALWAYS_INLINE [[gnu::always_inline]] inline
+#endif
 inline constexpr double decisionMargin = 1e-9;
 
 namespace detail {
@@ -78,28 +87,56 @@ inline const trigTables& tables() {
     return t;
 }
 
-// sin(x + quarter * pi/2) from the nearest step: the remainder d is within
-// pi/64, where four terms of each series leave less than 1e-14.
-inline double sinFromSteps(double x, std::size_t quarter) {
-    const double n = (x * stepsPerRadian + roundingShift) - roundingShift;
-    const double d = (x - n * stepHigh) - n * stepLow;
-    const auto i = (static_cast<std::size_t>(static_cast<std::int64_t>(n)) + 16 * quarter) & 63;
-    const double d2 = d * d;
-    const double sinD = d + d * d2 * (-1.0 / 6 + d2 * (1.0 / 120 + d2 * (-1.0 / 5040)));
-    const double cosD = 1 + d2 * (-1.0 / 2 + d2 * (1.0 / 24 + d2 * (-1.0 / 720 + d2 * (1.0 / 40320))));
-    const trigTables& t = tables();
-    return t.sin[i] * cosD + t.cos[i] * sinD;
+// The step of the table nearest the whole number n, a quarter turn on per quarter.
+inline std::size_t stepIndex(double n, std::size_t quarter) {
+    return (static_cast<std::size_t>(static_cast<std::int64_t>(n)) + 16 * quarter) & 63;
 }
+inline double stepValues(const std::array<double, 64>& table, double n, std::size_t quarter) {
+    return table[stepIndex(n, quarter)];
+}
+inline lanes stepValues(const std::array<double, 64>& table, lanes n, std::size_t quarter) {
+    return lanes(table[stepIndex(n.first(), quarter)], table[stepIndex(n.second(), quarter)]);
+}
+
+// sin(x + quarter * pi/2) from the nearest step, for one argument (double) or
+// two (lanes): the remainder d is within pi/64, where four terms of each
+// series leave less than 1e-14.
+template <class value>
+ZIBBER_ALWAYS_INLINE value sinFromSteps(value x, std::size_t quarter) {
+    const value n = (x * stepsPerRadian + roundingShift) - roundingShift;
+    const value d = (x - n * stepHigh) - n * stepLow;
+    const value d2 = d * d;
+    const value sinD = d + d * d2 * (-1.0 / 6 + d2 * (1.0 / 120 + d2 * (-1.0 / 5040)));
+    const value cosD = 1 + d2 * (-1.0 / 2 + d2 * (1.0 / 24 + d2 * (-1.0 / 720 + d2 * (1.0 / 40320))));
+    const trigTables& t = tables();
+    return stepValues(t.sin, n, quarter) * cosD + stepValues(t.cos, n, quarter) * sinD;
+}
+
+// Whether both arguments lie where the steps serve.
+inline bool inEstimateRange(double x) { return std::fabs(x) < estimateRange; }
+inline bool inEstimateRange(lanes x) { return lessMask(absOf(x), lanes(estimateRange)) == 3; }
 
 }  // namespace detail
 
 inline double sinEstimate(double x) {
-    if (!(std::fabs(x) < detail::estimateRange)) return std::sin(x);
+    if (!detail::inEstimateRange(x)) return std::sin(x);
     return detail::sinFromSteps(x, 0);
 }
 
 inline double cosEstimate(double x) {
-    if (!(std::fabs(x) < detail::estimateRange)) return std::cos(x);
+    if (!detail::inEstimateRange(x)) return std::cos(x);
+    return detail::sinFromSteps(x, 1);
+}
+
+// The same for two arguments at once, for the styles that work out a row's
+// points two at a time.
+inline lanes sinEstimate(lanes x) {
+    if (!detail::inEstimateRange(x)) return lanes(sinEstimate(x.first()), sinEstimate(x.second()));
+    return detail::sinFromSteps(x, 0);
+}
+
+inline lanes cosEstimate(lanes x) {
+    if (!detail::inEstimateRange(x)) return lanes(cosEstimate(x.first()), cosEstimate(x.second()));
     return detail::sinFromSteps(x, 1);
 }
 

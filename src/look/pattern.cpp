@@ -254,12 +254,14 @@ colour basketball(patternMemo&, double x, double y, double z, const colour&, con
     return {0.95, 0.45, 0.1};
 }
 
-template <double (*sine)(double)>
-double marbleVein(double x, double y, double z) {
-    const double a = sine(2.0 * z + 3.0 * y);
-    const double b = sine(4.0 * z + 5.0 * x);
-    const double c = sine(9.0 * y - 7.0 * x);
-    return sine(((0.5 * std::fabs(a) + 0.25 * std::fabs(b) + 0.12 * std::fabs(c)) * 3.0 + 5.0 * x) * 3.0);
+// The phase of marble's veins, for one point (double) or two (lanes): the
+// vein w is its sine.
+template <class value, value (*sine)(value)>
+value marblePhase(value x, value y, value z) {
+    const value a = sine(2.0 * z + 3.0 * y);
+    const value b = sine(4.0 * z + 5.0 * x);
+    const value c = sine(9.0 * y - 7.0 * x);
+    return ((0.5 * absOf(a) + 0.25 * absOf(b) + 0.12 * absOf(c)) * 3.0 + 5.0 * x) * 3.0;
 }
 
 colour marbleOf(double w, const colour& col, const colour& col2) {
@@ -267,18 +269,34 @@ colour marbleOf(double w, const colour& col, const colour& col2) {
 }
 
 colour marble(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return marbleOf(marbleVein<librarySin>(x, y, z), col, col2);
+    return marbleOf(std::sin(marblePhase<double, librarySin>(x, y, z)), col, col2);
 }
 
 // Away from the veins 4|w| is above 1 and the clamp makes the blend exactly
-// 1; in them the colour is estimated (w is within 1e-13 of the library's,
-// the colour within 1e-12).
-colour marbleQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2, quickNote& note) {
-    const double w = marbleVein<sinEstimate>(x, y, z);
-    if (sideOf(4.0 * std::fabs(w), 1.0) > 0) return marbleOf(1.0, col, col2);
-    note.estimated = true;
-    return marbleOf(w, col, col2);
-}
+// 1. The phase alone tells: |sin p| is above 1/4 where p lies farther than
+// asin(1/4) from every multiple of pi. The estimated phase is within 1e-12
+// of the library's, and the multiple of pi taken away costs a few units in
+// the last place of a phase below `phaseRange`; past the margin the
+// library's sine is on the same side of 1/4, with room to spare. In and near
+// the veins the colour is estimated (w within 1e-13 of the library's, the
+// colour within 1e-12).
+const double marbleLine = std::asin(0.25);
+constexpr double phaseRange = 1e5;
+
+struct marbleLook {
+    static constexpr bool reaches = false;
+    static lanes value(lanes x, lanes y, lanes z) { return marblePhase<lanes, sinEstimate>(x, y, z); }
+    static colour paint(patternMemo&, double p, double, double, double, const colour& col, const colour& col2,
+                        quickNote& note) {
+        // From some multiple of pi, the nearest but for rounding: within pi/2
+        // and a little of p, which is all the test needs.
+        const double halfTurns = (p * (1 / pi) + detail::roundingShift) - detail::roundingShift;
+        const double room = std::fabs(p - halfTurns * pi) - marbleLine;
+        if (room > decisionMargin && std::fabs(p) < phaseRange) return marbleOf(1.0, col, col2);
+        note.estimated = true;
+        return marbleOf(sinEstimate(p), col, col2);
+    }
+};
 
 colour tennisBall(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     const int felt = sideOf(std::fabs(y - 0.55 * doubleAngleSine(x, z)), 0.055);
@@ -289,10 +307,11 @@ colour tennisBall(patternMemo&, double x, double y, double z, const colour&, con
     return {0.8 * k, 0.92 * k, 0.18 * k};
 }
 
-template <double (*sine)(double)>
-double lavaHeat(double x, double y, double z) {
-    return std::fabs(sine(1.7 * sine(2.0 * z + 4.0 * y) + 5.0 * x) + sine(1.5 * sine(3.0 * x) + 5.5 * y + 3.0 * z) +
-                     sine(6.0 * z - 2.0 * x + 3.0 * y));
+// For one point (double) or two (lanes).
+template <class value, value (*sine)(value)>
+value lavaHeat(value x, value y, value z) {
+    return absOf(sine(1.7 * sine(2.0 * z + 4.0 * y) + 5.0 * x) + sine(1.5 * sine(3.0 * x) + 5.5 * y + 3.0 * z) +
+                 sine(6.0 * z - 2.0 * x + 3.0 * y));
 }
 
 constexpr colour lavaRock = {0.13, 0.08, 0.07};
@@ -303,24 +322,27 @@ colour lavaCrack(double s) {
 }
 
 colour lava(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    const double s = lavaHeat<librarySin>(x, y, z);
+    const double s = lavaHeat<double, librarySin>(x, y, z);
     return s < 0.28 ? lavaCrack(s) : lavaRock;
 }
 
 // The estimated s is within 1e-13 of the library's, the crack's colour within 1e-12.
-colour lavaQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
-                 quickNote& note) {
-    const double s = lavaHeat<sinEstimate>(x, y, z);
-    const int side = sideOf(s, 0.28);
-    if (side > 0) {
-        // s changes by at most 15.3 per unit (1.7 * 4 + 5.5 + 3 along y).
-        note.reach = reachOf(s - 0.28, 15.3);
-        return lavaRock;
+struct lavaLook {
+    static constexpr bool reaches = true;
+    static lanes value(lanes x, lanes y, lanes z) { return lavaHeat<lanes, sinEstimate>(x, y, z); }
+    static colour paint(patternMemo& memo, double s, double x, double y, double z, const colour& col,
+                        const colour& col2, quickNote& note) {
+        const int side = sideOf(s, 0.28);
+        if (side > 0) {
+            // s changes by at most 15.3 per unit (1.7 * 4 + 5.5 + 3 along y).
+            note.reach = reachOf(s - 0.28, 15.3);
+            return lavaRock;
+        }
+        if (side == 0) return lava(memo, x, y, z, col, col2);
+        note.estimated = true;
+        return lavaCrack(s);
     }
-    if (side == 0) return lava(memo, x, y, z, col, col2);
-    note.estimated = true;
-    return lavaCrack(s);
-}
+};
 
 template <double (*sine)(double)>
 double zebraPhase(double x, double y, double z) {
@@ -606,34 +628,38 @@ colour rainbow(patternMemo&, double x, double y, double z, const colour&, const 
     return hue(frac(0.45 * x + 0.5 + 0.2 * y + 0.1 * z) * 6.0);
 }
 
-template <double (*sine)(double)>
-colour wavesWith(double x, double y, double z, const colour& col, const colour& col2) {
-    return lerp(col, col2, clamp01(0.5 * sine((0.1 * sine(5.0 * x + 3.0 * z + 1.0) + y) * 10.0) + 0.5));
+// The blends of waves and soft blobs, for one point (double) or two (lanes).
+template <class value, value (*sine)(value)>
+value wavesBlend(value x, value y, value z) {
+    return clamp01(0.5 * sine((0.1 * sine(5.0 * x + 3.0 * z + 1.0) + y) * 10.0) + 0.5);
+}
+
+template <class value, value (*sine)(value)>
+value softBlobsBlend(value x, value y, value z) {
+    return clamp01(0.25 * sine(4.0 * x + 1.0) + 0.5 + 0.25 * sine(4.0 * y - 2.0 * x + 3.0 * z + 2.0));
 }
 
 colour waves(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return wavesWith<librarySin>(x, y, z, col, col2);
-}
-
-colour wavesQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2, quickNote& note) {
-    note.estimated = true;
-    return wavesWith<sinEstimate>(x, y, z, col, col2);
-}
-
-template <double (*sine)(double)>
-colour softBlobsWith(double x, double y, double z, const colour& col, const colour& col2) {
-    return lerp(col, col2, clamp01(0.25 * sine(4.0 * x + 1.0) + 0.5 + 0.25 * sine(4.0 * y - 2.0 * x + 3.0 * z + 2.0)));
+    return lerp(col, col2, wavesBlend<double, librarySin>(x, y, z));
 }
 
 colour softBlobs(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return softBlobsWith<librarySin>(x, y, z, col, col2);
+    return lerp(col, col2, softBlobsBlend<double, librarySin>(x, y, z));
 }
 
-colour softBlobsQuick(patternMemo&, double x, double y, double z, const colour& col, const colour& col2,
-                      quickNote& note) {
-    note.estimated = true;
-    return softBlobsWith<sinEstimate>(x, y, z, col, col2);
-}
+// Both estimate every colour, from the blend.
+template <lanes (*blend)(lanes, lanes, lanes)>
+struct blendLook {
+    static constexpr bool reaches = false;
+    static lanes value(lanes x, lanes y, lanes z) { return blend(x, y, z); }
+    static colour paint(patternMemo&, double t, double, double, double, const colour& col, const colour& col2,
+                        quickNote& note) {
+        note.estimated = true;
+        return lerp(col, col2, t);
+    }
+};
+using wavesLook = blendLook<wavesBlend<lanes, sinEstimate>>;
+using softBlobsLook = blendLook<softBlobsBlend<lanes, sinEstimate>>;
 
 colour gradient(patternMemo&, double, double y, double, const colour& col, const colour& col2) {
     return lerp(col, col2, clamp01((y + 1.0) * 0.5));
@@ -720,21 +746,24 @@ void runOf(patternMemo& memo, const double* x, const double* y, const double* z,
     for (std::size_t i = 0; i < n; ++i) out[i] = style(memo, x[i], y[i], z[i], col, col2);
 }
 
-// A point within the reach of the last point worked out takes its colour.
-// Only a style that estimates says so in `estimated`.
-template <quickFunction style, bool estimates>
-void quickRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
-                const colour& col2, colour* out, bool* estimated) {
+// A point within the reach of the last point worked out takes its colour;
+// the others get theirs from colourOf(i, note). Only a style that estimates
+// says so in `estimated`.
+template <bool reaches, bool estimates, class colourFunction>
+void reachingRun(const double* x, const double* y, const double* z, std::size_t n, colour* out, bool* estimated,
+                 colourFunction&& colourOf) {
     double lastX = 0, lastY = 0, lastZ = 0, reach = 0;
     colour last{};
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::fabs(x[i] - lastX) + std::fabs(y[i] - lastY) + std::fabs(z[i] - lastZ) < reach) {
-            out[i] = last;
-            if constexpr (estimates) estimated[i] = false;
-            continue;
+        if constexpr (reaches) {
+            if (std::fabs(x[i] - lastX) + std::fabs(y[i] - lastY) + std::fabs(z[i] - lastZ) < reach) {
+                out[i] = last;
+                if constexpr (estimates) estimated[i] = false;
+                continue;
+            }
         }
         quickNote note;
-        last = style(memo, x[i], y[i], z[i], col, col2, note);
+        last = colourOf(i, note);
         out[i] = last;
         if constexpr (estimates) estimated[i] = note.estimated;
         reach = note.estimated ? 0.0 : note.reach;
@@ -742,6 +771,39 @@ void quickRunOf(patternMemo& memo, const double* x, const double* y, const doubl
         lastY = y[i];
         lastZ = z[i];
     }
+}
+
+template <quickFunction style, bool estimates>
+void quickRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
+                const colour& col2, colour* out, bool* estimated) {
+    reachingRun<true, estimates>(x, y, z, n, out, estimated, [&](std::size_t i, quickNote& note) {
+        return style(memo, x[i], y[i], z[i], col, col2, note);
+    });
+}
+
+// Two of a row's points from index i on, or the last one twice.
+lanes pairAt(const double* v, std::size_t i, std::size_t n) { return i + 1 < n ? lanes::load(v + i) : lanes(v[i]); }
+
+// A style's deciding value (look::value) worked out for two points at a
+// time, a point and the next, then each point's colour from its own value
+// (look::paint), with a note as the quicker forms give, and with their
+// reaches where the look's notes give them (look::reaches). The next point's
+// value is kept until it is needed or passed.
+template <class look, bool estimates>
+void pairRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n,
+               const colour& col, const colour& col2, colour* out, bool* estimated) {
+    double value[2] = {};
+    std::size_t valueAt = n;  // the point whose value is value[1], if any
+    reachingRun<look::reaches, estimates>(x, y, z, n, out, estimated, [&](std::size_t i, quickNote& note) {
+        if (i == valueAt) {
+            value[0] = value[1];
+            valueAt = n;
+        } else {
+            look::value(pairAt(x, i, n), pairAt(y, i, n), pairAt(z, i, n)).store(value);
+            valueAt = i + 1;
+        }
+        return look::paint(memo, value[0], x[i], y[i], z[i], col, col2, note);
+    });
 }
 
 // The noise of a row's points a block at a time, then each point's colour.
@@ -800,8 +862,8 @@ constexpr styleFunction styles[patternCount] = {
 // The quicker forms, where a style has one.
 constexpr quickFunction quick[patternCount] = {
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   nullptr,
-    nullptr,    wavesQuick, softBlobsQuick, nullptr,    nullptr,     nullptr, nullptr,   camouflageQuick,
-    tigerQuick, nullptr,    globeQuick, nullptr,        marbleQuick, nullptr, lavaQuick, zebraQuick,
+    nullptr,    nullptr,    nullptr,        nullptr,    nullptr,     nullptr, nullptr,   camouflageQuick,
+    tigerQuick, nullptr,    globeQuick, nullptr,        nullptr,     nullptr, nullptr,   zebraQuick,
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   woodQuick,
     nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr,
 };
@@ -813,12 +875,17 @@ constexpr bool estimating[patternCount] = {
     false, false, false, false, false, true,  false, false, false, false, false, false,
 };
 
-// The styles made of fbm, which work out the noise of a row's points together.
-struct fbmStyleRun {
+// The styles that work out a row's points together: those made of fbm (the
+// noise of many points at once), and some with sines (two points at a time).
+struct styleRun {
     std::size_t style;
     patternRun run;
 };
-constexpr fbmStyleRun fbmRuns[] = {
+constexpr styleRun rowRuns[] = {
+    {9, pairRunOf<wavesLook, true>},
+    {10, pairRunOf<softBlobsLook, true>},
+    {20, pairRunOf<marbleLook, true>},
+    {22, pairRunOf<lavaLook, true>},
     {25, fbmRunOf<cowLook>},
     {29, nebulaRun},
     {33, fbmRunOf<heatMapLook>},
@@ -827,7 +894,7 @@ constexpr fbmStyleRun fbmRuns[] = {
 
 template <std::size_t s>
 constexpr patternRun runFor() {
-    for (const fbmStyleRun& entry : fbmRuns) {
+    for (const styleRun& entry : rowRuns) {
         if (entry.style == s) return entry.run;
     }
     if constexpr (quick[s] != nullptr) {

@@ -1,5 +1,6 @@
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -20,6 +21,11 @@ TEST_CASE("trig estimates stay within estimateError of the library") {
         const double x = unit(random) * (i % 10 == 0 ? 5e4 : 40.0);
         worstSin = std::max(worstSin, std::fabs(sinEstimate(x) - std::sin(x)));
         worstCos = std::max(worstCos, std::fabs(cosEstimate(x) - std::cos(x)));
+        // Two at a time, now and then one of them beyond the steps' range.
+        const double other = i % 17 == 0 ? 3e5 * unit(random) : -0.7 * x;
+        const lanes sines = sinEstimate(lanes(x, other)), cosines = cosEstimate(lanes(other, x));
+        worstSin = std::max({worstSin, std::fabs(sines.first() - std::sin(x)), std::fabs(sines.second() - std::sin(other))});
+        worstCos = std::max({worstCos, std::fabs(cosines.first() - std::cos(other)), std::fabs(cosines.second() - std::cos(x))});
         // Points of every size and direction, some right on or near an axis.
         double py = unit(random), px = unit(random);
         if (i % 7 == 0) py *= 1e-12;

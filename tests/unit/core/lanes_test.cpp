@@ -1,0 +1,32 @@
+#include <doctest/doctest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "core/lanes.h"
+
+using namespace zibber;
+
+namespace {
+std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+}  // namespace
+
+TEST_CASE("lanes: each lane as one double, for magnitudes, comparisons and mixed arithmetic") {
+    const double values[] = {0.0, -0.0, 1.5, -2.25, 1e-310, -INFINITY, NAN, 0.1, -0.3};
+    for (double a : values) {
+        for (double b : values) {
+            CAPTURE(a);
+            CAPTURE(b);
+            const lanes both(a, b);
+            CHECK(bitsOf(absOf(both).first()) == bitsOf(std::fabs(a)));
+            CHECK(bitsOf(absOf(both).second()) == bitsOf(std::fabs(b)));
+            CHECK(lessMask(both, lanes(b, a)) == ((a < b ? 1u : 0u) | (b < a ? 2u : 0u)));
+            // A double with a pair, on either side.
+            CHECK(bitsOf((0.7 * both).second()) == bitsOf(0.7 * b));
+            CHECK(bitsOf((both - 0.3).first()) == bitsOf(a - 0.3));
+            CHECK(bitsOf((1.0 / 3 + both).second()) == bitsOf(1.0 / 3 + b));
+            CHECK(bitsOf((both * 3.0).first()) == bitsOf(a * 3.0));
+        }
+    }
+}
