@@ -89,12 +89,6 @@ void drawPixels(ball& b, std::int64_t blockSize) {
             static_cast<std::uint8_t>((j / blockSize) % 8);
     }
     patternMemo memo;
-    // Cells of the cellular styles, kept for the whole ball.
-    std::unique_ptr<featureCache> cells;
-    if constexpr (!plain) {
-        cells = std::make_unique<featureCache>();
-        memo.cells.cache = cells.get();
-    }
     const patternRun run = patternRunFor(b.style);
     std::vector<double> coords;
     std::vector<colour> colours;

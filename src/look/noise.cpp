@@ -272,6 +272,206 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
     }
 }
 
+namespace {
+
+// The blocks of eight cells that the points of a block search: which run of
+// points in one block each point belongs to, and each run's feature points.
+// An odd last point is taken twice, so that the points go in pairs.
+struct cellularRuns {
+    std::uint8_t run[cellularBlock + 1];
+    struct features {
+        double fx[8], fy[8], fz[8], id[8];
+    } cell[cellularBlock];
+};
+
+#if ZIBBER_LANES_SSE2
+// The feature points and ids of the eight cells of the block from (bx, by,
+// bz), as placeFeature places them, without a cache (whose every look-up
+// would be a branch, and a miss a wrong guess): each of the 32 hashes is the
+// block's own plus a corner's offset plus the step that places a feature
+// point along one axis (or none, for the id), and they go four at a time.
+void featuresOfBlock(double bx, double by, double bz, cellularRuns::features& f) {
+    const std::uint32_t own = latticeHash(static_cast<std::int64_t>(bx), static_cast<std::int64_t>(by),
+                                          static_cast<std::int64_t>(bz));
+    constexpr std::uint32_t steps[4] = {latticeHash(101, 0, 0), latticeHash(0, 211, 0), latticeHash(0, 0, 307), 0};
+    double* const units[4] = {f.fx, f.fy, f.fz, f.id};
+    for (int kind = 0; kind < 4; ++kind) {
+        const __m128i h = _mm_set1_epi32(static_cast<std::int32_t>(own + steps[kind]));
+        for (int half = 0; half < 2; ++half) {
+            const __m128i offsets =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::cornerHashOffsets + 4 * half));
+            lanes first, second;
+            detail::unitsOfHashes(_mm_add_epi32(h, offsets), first, second);
+            first.store(units[kind] + 4 * half);
+            second.store(units[kind] + 4 * half + 2);
+        }
+    }
+    // The cells 2m and 2m + 1 lie along x from the block's corner, m along y
+    // and z as the corners' offsets go.
+    const auto place = [](lanes cell, double* unit) {
+        (cell + lanes(0.5) + lanes(0.7) * (lanes::load(unit) - lanes(0.5))).store(unit);
+    };
+    for (int m = 0; m < 4; ++m) {
+        place(lanes(bx, bx + 1.0), f.fx + 2 * m);
+        place(lanes(by + static_cast<double>(m & 1)), f.fy + 2 * m);
+        place(lanes(bz + static_cast<double>(m >> 1)), f.fz + 2 * m);
+    }
+}
+
+// Finds every point's block and the runs, and each run's feature points;
+// false (and nothing done) unless every coordinate lies below 2^28 in
+// magnitude, where the blocks are found two points at a time.
+bool prepareCellular(const double* x, const double* y, const double* z, std::size_t n, cellularRuns& b) {
+    if (!allBelow2To28(x, y, z, n)) return false;
+    // Each point's block's lowest cell, as latticeCell(x - 0.5) and so on.
+    double bx[cellularBlock], by[cellularBlock], bz[cellularBlock];
+    const lanes half(0.5);
+    std::size_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        lanes c;
+        cellsOfPair(lanes::load(x + k) - half, c);
+        c.store(bx + k);
+        cellsOfPair(lanes::load(y + k) - half, c);
+        c.store(by + k);
+        cellsOfPair(lanes::load(z + k) - half, c);
+        c.store(bz + k);
+    }
+    if (k < n) {
+        lanes c;
+        cellsOfPair(lanes(x[k]) - half, c);
+        bx[k] = c.first();
+        cellsOfPair(lanes(y[k]) - half, c);
+        by[k] = c.first();
+        cellsOfPair(lanes(z[k]) - half, c);
+        bz[k] = c.first();
+    }
+    // A point whose block differs from the one before starts a new run;
+    // before the first point the last block is none.
+    double runX[cellularBlock], runY[cellularBlock], runZ[cellularBlock];
+    std::size_t run = std::numeric_limits<std::size_t>::max();
+    double lastX = std::numeric_limits<double>::quiet_NaN(), lastY = 0, lastZ = 0;
+    for (k = 0; k < n; ++k) {
+        run += static_cast<std::size_t>((bx[k] != lastX) | (by[k] != lastY) | (bz[k] != lastZ));
+        b.run[k] = static_cast<std::uint8_t>(run);
+        runX[run] = lastX = bx[k];
+        runY[run] = lastY = by[k];
+        runZ[run] = lastZ = bz[k];
+    }
+    b.run[n] = b.run[n - 1];
+    for (std::size_t r = 0; r <= run; ++r) featuresOfBlock(runX[r], runY[r], runZ[r], b.cell[r]);
+    return true;
+}
+
+// The squared distances from the points k and k + 1 (in the lanes of px, py
+// and pz) to the eight feature points round each, in search order.
+inline void squaresOfPair(const cellularRuns& b, std::size_t k, lanes px, lanes py, lanes pz, lanes (&sq)[8]) {
+    const cellularRuns::features& p = b.cell[b.run[k]];
+    const cellularRuns::features& q = b.cell[b.run[k + 1]];
+    for (int c = 0; c < 8; ++c) {
+        const lanes dx = px - lanes(p.fx[c], q.fx[c]);
+        const lanes dy = py - lanes(p.fy[c], q.fy[c]);
+        const lanes dz = pz - lanes(p.fz[c], q.fz[c]);
+        sq[c] = dx * dx + dy * dy + dz * dz;
+    }
+}
+
+// work(b, k, sq, both) for the points k and k + 1 of the block, or the last
+// point in both lanes (both false), with their squared distances to the
+// eight feature points round each; false (and nothing done) where the points
+// must go one at a time.
+template <class work>
+bool squaresOfPairs(const double* x, const double* y, const double* z, std::size_t n, work&& w) {
+    cellularRuns b;
+    if (!prepareCellular(x, y, z, n, b)) return false;
+    const auto pair = [&](std::size_t k, lanes px, lanes py, lanes pz, bool both) {
+        lanes sq[8];
+        squaresOfPair(b, k, px, py, pz, sq);
+        w(b, k, sq, both);
+    };
+    std::size_t k = 0;
+    for (; k + 1 < n; k += 2) pair(k, lanes::load(x + k), lanes::load(y + k), lanes::load(z + k), true);
+    if (k < n) pair(k, lanes(x[k]), lanes(y[k]), lanes(z[k]), false);
+    return true;
+}
+
+// Stores both lanes, or only the first.
+inline void storePair(lanes v, double* p, bool both) {
+    if (both) {
+        v.store(p);
+    } else {
+        p[0] = v.first();
+    }
+}
+
+// The lanes where a < b (all bits set) or not (none).
+inline __m128d lessThan(lanes a, lanes b) { return _mm_cmplt_pd(a.v, b.v); }
+#endif
+
+}  // namespace
+
+void cellularOfPoints(const double* x, const double* y, const double* z, std::size_t n,
+                      double* f1, double* f2, double* id) {
+    n = std::min(n, cellularBlock);
+    if (n == 0) return;
+#if ZIBBER_LANES_SSE2
+    const auto pair = [&](const cellularRuns& b, std::size_t k, const lanes (&sq)[8], bool both) {
+        // As cellularOfSquares, in each lane.
+        lanes s1(81.0), s2(81.0);
+        for (const lanes q : sq) {
+            s2 = min(s2, max(s1, q));
+            s1 = min(s1, q);
+        }
+        const lanes r1 = sqrt(s1), r2 = sqrt(s2);
+        const cellularRuns::features& p = b.cell[b.run[k]];
+        const cellularRuns::features& q = b.cell[b.run[k + 1]];
+        // The first cell with the smallest square, by selections.
+        __m128d nearest = lanes(p.id[7], q.id[7]).v;
+        for (int c = 6; c >= 0; --c) {
+            const __m128d at = _mm_cmpeq_pd(sq[c].v, s1.v);
+            nearest = _mm_or_pd(_mm_and_pd(at, lanes(p.id[c], q.id[c]).v), _mm_andnot_pd(at, nearest));
+        }
+        const __m128d counts = _mm_and_pd(lessThan(s1, lanes(81.0)), lessThan(r1, lanes(9.0)));
+        storePair(r1, f1 + k, both);
+        storePair(r2, f2 + k, both);
+        storePair(lanes(_mm_and_pd(counts, nearest)), id + k, both);
+        // Two squares so near that their roots may be equal: the cell met
+        // first is found as cellularOfSquares finds it.
+        const __m128d near = _mm_cmple_pd(s2.v, (s1 * lanes(1 + 1e-14)).v);
+        if (_mm_movemask_pd(near) != 0) [[unlikely]] {
+            for (std::size_t lane = 0; lane < (both ? 2u : 1u); ++lane) {
+                double squares[8];
+                for (int c = 0; c < 8; ++c) squares[c] = lane == 0 ? sq[c].first() : sq[c].second();
+                id[k + lane] = detail::cellularOfSquares(squares, lane == 0 ? p.id : q.id).id;
+            }
+        }
+    };
+    if (squaresOfPairs(x, y, z, n, pair)) return;
+#endif
+    cellularMemo memo;
+    for (std::size_t k = 0; k < n; ++k) {
+        const cellularResult r = cellular(memo, x[k], y[k], z[k]);
+        f1[k] = r.f1;
+        f2[k] = r.f2;
+        id[k] = r.id;
+    }
+}
+
+void cellularNearestSquares(const double* x, const double* y, const double* z, std::size_t n,
+                            double* square) {
+    n = std::min(n, cellularBlock);
+    if (n == 0) return;
+#if ZIBBER_LANES_SSE2
+    const auto pair = [&](const cellularRuns&, std::size_t k, const lanes (&sq)[8], bool both) {
+        lanes s1(81.0);
+        for (const lanes q : sq) s1 = min(s1, q);
+        storePair(s1, square + k, both);
+    };
+    if (squaresOfPairs(x, y, z, n, pair)) return;
+#endif
+    cellularMemo memo;
+    for (std::size_t k = 0; k < n; ++k) square[k] = cellularNearestSquare(memo, x[k], y[k], z[k]);
+}
+
 // Straight from the definition: every distance's root, compared as it comes.
 cellularResult cellular(double x, double y, double z) {
     const std::int64_t bx = floorInt(x - 0.5);

@@ -317,22 +317,28 @@ inline const featureCache::entry& featureAt(featureCache& cache, std::int64_t cx
     return e;
 }
 
-// The feature points of the eight cells from (bx, by, bz), in search order.
-inline void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz) {
+// The feature points and ids of the eight cells from (bx, by, bz), in search
+// order, from the cache if there is one.
+inline void featuresOfBlock(featureCache* cache, std::int64_t bx, std::int64_t by, std::int64_t bz, double* fx,
+                            double* fy, double* fz, double* id) {
     int k = 0;
     for (std::int64_t cz = bz; cz <= bz + 1; ++cz) {
         for (std::int64_t cy = by; cy <= by + 1; ++cy) {
             for (std::int64_t cx = bx; cx <= bx + 1; ++cx, ++k) {
                 featureCache::entry own;
-                if (memo.cache == nullptr) placeFeature(own, cx, cy, cz);
-                const featureCache::entry& f = memo.cache != nullptr ? featureAt(*memo.cache, cx, cy, cz) : own;
-                memo.fx[k] = f.fx;
-                memo.fy[k] = f.fy;
-                memo.fz[k] = f.fz;
-                memo.id[k] = f.id;
+                if (cache == nullptr) placeFeature(own, cx, cy, cz);
+                const featureCache::entry& f = cache != nullptr ? featureAt(*cache, cx, cy, cz) : own;
+                fx[k] = f.fx;
+                fy[k] = f.fy;
+                fz[k] = f.fz;
+                id[k] = f.id;
             }
         }
     }
+}
+
+inline void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz) {
+    featuresOfBlock(memo.cache, bx, by, bz, memo.fx, memo.fy, memo.fz, memo.id);
     memo.bx = bx;
     memo.by = by;
     memo.bz = bz;
@@ -356,7 +362,6 @@ inline void cellularSquares(cellularMemo& memo, double x, double y, double z, do
         sq[k] = dx * dx + dy * dy + dz * dz;
     }
 }
-}  // namespace detail
 
 // The nearest two are found among squared distances and only their roots are
 // taken: the square root never reverses an order, so the two smallest roots
@@ -365,9 +370,7 @@ inline void cellularSquares(cellularMemo& memo, double x, double y, double z, do
 // a cell before the nearest square whose square lies within a few units in
 // the last place is checked by its root (there is none when even the second
 // smallest square lies farther).
-inline cellularResult cellular(cellularMemo& memo, double x, double y, double z) {
-    double sq[8];
-    detail::cellularSquares(memo, x, y, z, sq);
+inline cellularResult cellularOfSquares(const double (&sq)[8], const double* id) {
     // 81 is the square of the starting distance 9. Without branches, which
     // would go either way from one point to the next: the smallest square
     // and the second smallest (equal to it when two are).
@@ -390,8 +393,15 @@ inline cellularResult cellular(cellularMemo& memo, double x, double y, double z)
             }
         }
     }
-    r.id = memo.id[nearest];
+    r.id = id[nearest];
     return r;
+}
+}  // namespace detail
+
+inline cellularResult cellular(cellularMemo& memo, double x, double y, double z) {
+    double sq[8];
+    detail::cellularSquares(memo, x, y, z, sq);
+    return detail::cellularOfSquares(sq, memo.id);
 }
 
 // The square of cellular's f1: for the styles that only compare f1 with a
@@ -403,6 +413,16 @@ inline double cellularNearestSquare(cellularMemo& memo, double x, double y, doub
     for (double q : sq) s1 = std::min(s1, q);
     return s1;
 }
+
+// cellular and cellularNearestSquare at many points at once, up to
+// cellularBlock of them, bit for bit. As fbmOfPoints does for value noise:
+// every point's block of eight cells is found without a branch, the feature
+// points are placed once per run of points in one block, and the distances
+// go two points at a time.
+inline constexpr std::size_t cellularBlock = 128;
+void cellularOfPoints(const double* x, const double* y, const double* z, std::size_t n, double* f1, double* f2,
+                      double* id);
+void cellularNearestSquares(const double* x, const double* y, const double* z, std::size_t n, double* square);
 
 // The least square whose root is c or more (c positive), found once per c:
 // since the square root rounds correctly and never decreases,

@@ -354,19 +354,30 @@ const double leopardRing = leastSquareReaching(0.33);
 const double nebulaStar = leastSquareReaching(0.09);
 const double golfDimple = leastSquareReaching(0.4);
 
-colour leopard(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    constexpr colour fur = {0.88, 0.64, 0.24};
-    const double f1Square = cellularNearestSquare(memo.cells, 3.2 * x, 3.2 * y, 3.2 * z);
-    if (rootBelow(f1Square, leopardSpot)) return scale(0.82, fur);
-    if (rootBelow(f1Square, leopardRing)) return {0.14, 0.08, 0.04};
-    return fur;
-}
+// The styles made of cellular noise say how far they scale the point before
+// asking the noise, and how its answer colours the point: from the square of
+// f1 alone where a style only compares f1 with constants (`nearestOnly`),
+// from f1, f2 and the id otherwise. cellularStyle puts the two together for
+// one point, cellularRunOf for a row.
+struct leopardLook {
+    static constexpr double at = 3.2;
+    static constexpr bool nearestOnly = true;
+    static colour paint(double f1Square) {
+        constexpr colour fur = {0.88, 0.64, 0.24};
+        if (rootBelow(f1Square, leopardSpot)) return scale(0.82, fur);
+        if (rootBelow(f1Square, leopardRing)) return {0.14, 0.08, 0.04};
+        return fur;
+    }
+};
 
-colour giraffe(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const cellularResult c = cellular(memo.cells, 3.0 * x, 3.0 * y, 3.0 * z);
-    if (c.f2 - c.f1 < 0.1) return {0.93, 0.87, 0.68};
-    return lerp({0.76, 0.46, 0.14}, {0.48, 0.25, 0.08}, clamp01(c.id));
-}
+struct giraffeLook {
+    static constexpr double at = 3.0;
+    static constexpr bool nearestOnly = false;
+    static colour paint(double f1, double f2, double id) {
+        if (f2 - f1 < 0.1) return {0.93, 0.87, 0.68};
+        return lerp({0.76, 0.46, 0.14}, {0.48, 0.25, 0.08}, clamp01(id));
+    }
+};
 
 // The edges of the glowing lines: u within 0.07 of a whole number, v within
 // 0.09. Odd wedges of u are on a line (the last runs round the back, over
@@ -394,11 +405,14 @@ colour neonGrid(patternMemo& memo, double x, double y, double z, const colour& c
     return {0.04, 0.03, 0.11};
 }
 
-colour stainedGlass(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const cellularResult c = cellular(memo.cells, 2.6 * x, 2.6 * y, 2.6 * z);
-    if (c.f2 - c.f1 < 0.09) return {0.05, 0.04, 0.06};
-    return lerp(hue(frac(c.id) * 6.0), patWhite, 0.18);
-}
+struct stainedGlassLook {
+    static constexpr double at = 2.6;
+    static constexpr bool nearestOnly = false;
+    static colour paint(double f1, double f2, double id) {
+        if (f2 - f1 < 0.09) return {0.05, 0.04, 0.06};
+        return lerp(hue(frac(id) * 6.0), patWhite, 0.18);
+    }
+};
 
 // The styles made of fbm say where they ask the noise and how its value
 // colours the point; fbmStyle puts the two together for one point, fbmRunOf
@@ -445,12 +459,15 @@ struct nebulaLook {
     }
 };
 
-colour golfBall(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    constexpr colour shell = {0.97, 0.97, 0.95};
-    const double f1Square = cellularNearestSquare(memo.cells, 6.0 * x, 6.0 * y, 6.0 * z);
-    if (rootBelow(f1Square, golfDimple)) return scale(0.45 + 0.55 * std::pow(std::sqrt(f1Square) / 0.4, 0.7), shell);
-    return shell;
-}
+struct golfBallLook {
+    static constexpr double at = 6.0;
+    static constexpr bool nearestOnly = true;
+    static colour paint(double f1Square) {
+        constexpr colour shell = {0.97, 0.97, 0.95};
+        if (rootBelow(f1Square, golfDimple)) return scale(0.45 + 0.55 * std::pow(std::sqrt(f1Square) / 0.4, 0.7), shell);
+        return shell;
+    }
+};
 
 template <double (*sine)(double)>
 colour woodWith(patternMemo& memo, double x, double y, double z) {
@@ -546,11 +563,14 @@ struct skyLook {
     }
 };
 
-colour dalmatian(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const cellularResult c = cellular(memo.cells, 3.6 * x, 3.6 * y, 3.6 * z);
-    if (c.f1 < 0.14 + 0.22 * c.id && c.id > 0.25) return patInk;
-    return {0.98, 0.98, 0.97};
-}
+struct dalmatianLook {
+    static constexpr double at = 3.6;
+    static constexpr bool nearestOnly = false;
+    static colour paint(double f1, double, double id) {
+        if (f1 < 0.14 + 0.22 * id && id > 0.25) return patInk;
+        return {0.98, 0.98, 0.97};
+    }
+};
 
 colour zigzag(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
     const double tri = std::fabs(2.0 * frac(lon(x, z, 8.0)) - 1.0);
@@ -705,6 +725,22 @@ colour fbmStyle(patternMemo& memo, double x, double y, double z, const colour& c
     return look::paint(memo, fbm(memo.octave, nx, ny, nz), x, y, z, col, col2);
 }
 
+template <class look>
+colour cellularStyle(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const double cx = look::at * x, cy = look::at * y, cz = look::at * z;
+    if constexpr (look::nearestOnly) {
+        return look::paint(cellularNearestSquare(memo.cells, cx, cy, cz));
+    } else {
+        const cellularResult c = cellular(memo.cells, cx, cy, cz);
+        return look::paint(c.f1, c.f2, c.id);
+    }
+}
+
+constexpr auto leopard = cellularStyle<leopardLook>;
+constexpr auto giraffe = cellularStyle<giraffeLook>;
+constexpr auto stainedGlass = cellularStyle<stainedGlassLook>;
+constexpr auto golfBall = cellularStyle<golfBallLook>;
+constexpr auto dalmatian = cellularStyle<dalmatianLook>;
 constexpr auto nebula = fbmStyle<nebulaLook>;
 constexpr auto heatMap = fbmStyle<heatMapLook>;
 constexpr auto sky = fbmStyle<skyLook>;
@@ -762,6 +798,27 @@ void fbmRunOf(patternMemo& memo, const double* x, const double* y, const double*
     }
 }
 
+// The cellular noise of a row's points a block at a time, then each point's colour.
+template <class look>
+void cellularRunOf(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour&,
+                   const colour&, colour* out, bool*) {
+    double cx[cellularBlock], cy[cellularBlock], cz[cellularBlock];
+    double f1[cellularBlock], f2[cellularBlock], id[cellularBlock];
+    for (std::size_t start = 0; start < n; start += cellularBlock) {
+        const std::size_t count = std::min(cellularBlock, n - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            cx[i] = look::at * x[start + i], cy[i] = look::at * y[start + i], cz[i] = look::at * z[start + i];
+        }
+        if constexpr (look::nearestOnly) {
+            cellularNearestSquares(cx, cy, cz, count, f1);
+            for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i]);
+        } else {
+            cellularOfPoints(cx, cy, cz, count, f1, f2, id);
+            for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i], f2[i], id[i]);
+        }
+    }
+}
+
 // Nebula's run: the noise and the stars of a block of points together.
 void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
                const colour& col2, colour* out, bool*) {
@@ -813,21 +870,26 @@ constexpr bool estimating[patternCount] = {
     false, false, false, false, false, true,  false, false, false, false, false, false,
 };
 
-// The styles made of fbm, which work out the noise of a row's points together.
-struct fbmStyleRun {
+// The styles made of noise, which work out the noise of a row's points together.
+struct noiseStyleRun {
     std::size_t style;
     patternRun run;
 };
-constexpr fbmStyleRun fbmRuns[] = {
+constexpr noiseStyleRun noiseRuns[] = {
     {25, fbmRunOf<cowLook>},
     {29, nebulaRun},
     {33, fbmRunOf<heatMapLook>},
     {34, fbmRunOf<skyLook>},
+    {24, cellularRunOf<leopardLook>},
+    {26, cellularRunOf<giraffeLook>},
+    {28, cellularRunOf<stainedGlassLook>},
+    {30, cellularRunOf<golfBallLook>},
+    {35, cellularRunOf<dalmatianLook>},
 };
 
 template <std::size_t s>
 constexpr patternRun runFor() {
-    for (const fbmStyleRun& entry : fbmRuns) {
+    for (const noiseStyleRun& entry : noiseRuns) {
         if (entry.style == s) return entry.run;
     }
     if constexpr (quick[s] != nullptr) {
