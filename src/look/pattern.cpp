@@ -97,16 +97,18 @@ std::vector<double> everyWhole(int from, int to, std::initializer_list<double> w
 // the estimate.
 double librarySin(double v) { return std::sin(v); }
 
-// The saturated colour wheel, h in [0, 6): red, yellow, green, cyan, blue, magenta.
+// The saturated colour wheel, h in [0, 6): red, yellow, green, cyan, blue,
+// magenta. Each channel of a sixth is 0, 1, f or 1 - f, picked from a table
+// rather than by branches, which would go either way from one cell of
+// stained glass to the next.
 colour hue(double h) {
+    static constexpr std::uint8_t channels[6][3] = {{1, 2, 0}, {3, 1, 0}, {0, 1, 2}, {0, 3, 1}, {2, 0, 1}, {1, 0, 3}};
     const double i = truncTowardZero(h);
     const double f = h - i;
-    if (i == 0.0) return {1.0, f, 0.0};
-    if (i == 1.0) return {1.0 - f, 1.0, 0.0};
-    if (i == 2.0) return {0.0, 1.0, f};
-    if (i == 3.0) return {0.0, 1.0 - f, 1.0};
-    if (i == 4.0) return {f, 0.0, 1.0};
-    return {1.0, 0.0, 1.0 - f};
+    const double value[4] = {0.0, 1.0, f, 1.0 - f};
+    // The last sixth also takes whatever is not 0 to 4.
+    const std::uint8_t* c = channels[static_cast<std::size_t>(i >= 0.0 && i <= 4.0 ? i : 5.0)];
+    return {value[c[0]], value[c[1]], value[c[2]]};
 }
 
 // The segment m changes where pi + atan2(y, x) is a multiple of the sixth
@@ -359,14 +361,16 @@ const double golfDimple = leastSquareReaching(0.4);
 // f1 alone where a style only compares f1 with constants (`nearestOnly`),
 // from f1, f2 and the id otherwise. cellularStyle puts the two together for
 // one point, cellularRunOf for a row.
+// Their colours are picked by index, not by branches that would go either
+// way along the edges of cells and spots.
 struct leopardLook {
     static constexpr double at = 3.2;
     static constexpr bool nearestOnly = true;
     static colour paint(double f1Square) {
         constexpr colour fur = {0.88, 0.64, 0.24};
-        if (rootBelow(f1Square, leopardSpot)) return scale(0.82, fur);
-        if (rootBelow(f1Square, leopardRing)) return {0.14, 0.08, 0.04};
-        return fur;
+        // The spot lies within the ring.
+        static constexpr colour inside[3] = {fur, {0.14, 0.08, 0.04}, scale(0.82, fur)};
+        return inside[rootBelow(f1Square, leopardRing) + rootBelow(f1Square, leopardSpot)];
     }
 };
 
@@ -374,8 +378,8 @@ struct giraffeLook {
     static constexpr double at = 3.0;
     static constexpr bool nearestOnly = false;
     static colour paint(double f1, double f2, double id) {
-        if (f2 - f1 < 0.1) return {0.93, 0.87, 0.68};
-        return lerp({0.76, 0.46, 0.14}, {0.48, 0.25, 0.08}, clamp01(id));
+        const colour choice[2] = {lerp({0.76, 0.46, 0.14}, {0.48, 0.25, 0.08}, clamp01(id)), {0.93, 0.87, 0.68}};
+        return choice[f2 - f1 < 0.1];
     }
 };
 
@@ -409,8 +413,8 @@ struct stainedGlassLook {
     static constexpr double at = 2.6;
     static constexpr bool nearestOnly = false;
     static colour paint(double f1, double f2, double id) {
-        if (f2 - f1 < 0.09) return {0.05, 0.04, 0.06};
-        return lerp(hue(frac(id) * 6.0), patWhite, 0.18);
+        const colour choice[2] = {lerp(hue(frac(id) * 6.0), patWhite, 0.18), {0.05, 0.04, 0.06}};
+        return choice[f2 - f1 < 0.09];
     }
 };
 
@@ -459,14 +463,17 @@ struct nebulaLook {
     }
 };
 
+// A dimple's shade takes a power, too dear for every point: a row's points
+// are painted as shell, and then those in dimples (`costly`) from a list.
 struct golfBallLook {
     static constexpr double at = 6.0;
     static constexpr bool nearestOnly = true;
-    static colour paint(double f1Square) {
-        constexpr colour shell = {0.97, 0.97, 0.95};
-        if (rootBelow(f1Square, golfDimple)) return scale(0.45 + 0.55 * std::pow(std::sqrt(f1Square) / 0.4, 0.7), shell);
-        return shell;
+    static constexpr colour shell = {0.97, 0.97, 0.95};
+    static bool costly(double f1Square) { return rootBelow(f1Square, golfDimple); }
+    static colour costlyPaint(double f1Square) {
+        return scale(0.45 + 0.55 * std::pow(std::sqrt(f1Square) / 0.4, 0.7), shell);
     }
+    static colour paint(double f1Square) { return costly(f1Square) ? costlyPaint(f1Square) : shell; }
 };
 
 template <double (*sine)(double)>
@@ -567,8 +574,8 @@ struct dalmatianLook {
     static constexpr double at = 3.6;
     static constexpr bool nearestOnly = false;
     static colour paint(double f1, double, double id) {
-        if (f1 < 0.14 + 0.22 * id && id > 0.25) return patInk;
-        return {0.98, 0.98, 0.97};
+        static constexpr colour choice[2] = {{0.98, 0.98, 0.97}, patInk};
+        return choice[f1 < 0.14 + 0.22 * id && id > 0.25];
     }
 };
 
@@ -809,7 +816,17 @@ void cellularRunOf(patternMemo&, const double* x, const double* y, const double*
         for (std::size_t i = 0; i < count; ++i) {
             cx[i] = look::at * x[start + i], cy[i] = look::at * y[start + i], cz[i] = look::at * z[start + i];
         }
-        if constexpr (look::nearestOnly) {
+        if constexpr (requires { look::costly(0.0); }) {
+            cellularNearestSquares(cx, cy, cz, count, f1);
+            std::uint8_t costly[cellularBlock];
+            std::size_t costlyCount = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                out[start + i] = look::shell;
+                costly[costlyCount] = static_cast<std::uint8_t>(i);
+                costlyCount += look::costly(f1[i]);
+            }
+            for (std::size_t k = 0; k < costlyCount; ++k) out[start + costly[k]] = look::costlyPaint(f1[costly[k]]);
+        } else if constexpr (look::nearestOnly) {
             cellularNearestSquares(cx, cy, cz, count, f1);
             for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i]);
         } else {
