@@ -279,9 +279,7 @@ namespace {
 // An odd last point is taken twice, so that the points go in pairs.
 struct cellularRuns {
     std::uint8_t run[cellularBlock + 1];
-    struct features {
-        double fx[8], fy[8], fz[8], id[8];
-    } cell[cellularBlock];
+    blockFeatures cell[cellularBlock];
 };
 
 #if ZIBBER_LANES_SSE2
@@ -290,7 +288,7 @@ struct cellularRuns {
 // would be a branch, and a miss a wrong guess): each of the 32 hashes is the
 // block's own plus a corner's offset plus the step that places a feature
 // point along one axis (or none, for the id), and they go four at a time.
-void featuresOfBlock(double bx, double by, double bz, cellularRuns::features& f) {
+void featuresOfBlock(double bx, double by, double bz, blockFeatures& f) {
     const std::uint32_t own = latticeHash(static_cast<std::int64_t>(bx), static_cast<std::int64_t>(by),
                                           static_cast<std::int64_t>(bz));
     constexpr std::uint32_t steps[4] = {latticeHash(101, 0, 0), latticeHash(0, 211, 0), latticeHash(0, 0, 307), 0};
@@ -321,7 +319,8 @@ void featuresOfBlock(double bx, double by, double bz, cellularRuns::features& f)
 // Finds every point's block and the runs, and each run's feature points;
 // false (and nothing done) unless every coordinate lies below 2^28 in
 // magnitude, where the blocks are found two points at a time.
-bool prepareCellular(const double* x, const double* y, const double* z, std::size_t n, cellularRuns& b) {
+bool prepareCellular(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
+                     cellularRuns& b) {
     if (!allBelow2To28(x, y, z, n)) return false;
     // Each point's block's lowest cell, as latticeCell(x - 0.5) and so on.
     double bx[cellularBlock], by[cellularBlock], bz[cellularBlock];
@@ -358,15 +357,29 @@ bool prepareCellular(const double* x, const double* y, const double* z, std::siz
         runZ[run] = lastZ = bz[k];
     }
     b.run[n] = b.run[n - 1];
-    for (std::size_t r = 0; r <= run; ++r) featuresOfBlock(runX[r], runY[r], runZ[r], b.cell[r]);
+    for (std::size_t r = 0; r <= run; ++r) {
+        if (cache == nullptr) {
+            featuresOfBlock(runX[r], runY[r], runZ[r], b.cell[r]);
+            continue;
+        }
+        // Copied, since another run of the points may need the entry for another block.
+        const std::uint32_t h = latticeHash(static_cast<std::int64_t>(runX[r]), static_cast<std::int64_t>(runY[r]),
+                                            static_cast<std::int64_t>(runZ[r]));
+        cellularBlockCache::entry& e = cache->entries[h >> (32 - cellularBlockCache::bits)];
+        if (!(e.bx == runX[r] && e.by == runY[r] && e.bz == runZ[r])) {
+            featuresOfBlock(runX[r], runY[r], runZ[r], e.f);
+            e.bx = runX[r], e.by = runY[r], e.bz = runZ[r];
+        }
+        b.cell[r] = e.f;
+    }
     return true;
 }
 
 // The squared distances from the points k and k + 1 (in the lanes of px, py
 // and pz) to the eight feature points round each, in search order.
 inline void squaresOfPair(const cellularRuns& b, std::size_t k, lanes px, lanes py, lanes pz, lanes (&sq)[8]) {
-    const cellularRuns::features& p = b.cell[b.run[k]];
-    const cellularRuns::features& q = b.cell[b.run[k + 1]];
+    const blockFeatures& p = b.cell[b.run[k]];
+    const blockFeatures& q = b.cell[b.run[k + 1]];
     for (int c = 0; c < 8; ++c) {
         const lanes dx = px - lanes(p.fx[c], q.fx[c]);
         const lanes dy = py - lanes(p.fy[c], q.fy[c]);
@@ -380,9 +393,10 @@ inline void squaresOfPair(const cellularRuns& b, std::size_t k, lanes px, lanes 
 // eight feature points round each; false (and nothing done) where the points
 // must go one at a time.
 template <class work>
-bool squaresOfPairs(const double* x, const double* y, const double* z, std::size_t n, work&& w) {
+bool squaresOfPairs(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
+                    work&& w) {
     cellularRuns b;
-    if (!prepareCellular(x, y, z, n, b)) return false;
+    if (!prepareCellular(cache, x, y, z, n, b)) return false;
     const auto pair = [&](std::size_t k, lanes px, lanes py, lanes pz, bool both) {
         lanes sq[8];
         squaresOfPair(b, k, px, py, pz, sq);
@@ -409,7 +423,7 @@ inline __m128d lessThan(lanes a, lanes b) { return _mm_cmplt_pd(a.v, b.v); }
 
 }  // namespace
 
-void cellularOfPoints(const double* x, const double* y, const double* z, std::size_t n,
+void cellularOfPoints(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
                       double* f1, double* f2, double* id) {
     n = std::min(n, cellularBlock);
     if (n == 0) return;
@@ -422,8 +436,8 @@ void cellularOfPoints(const double* x, const double* y, const double* z, std::si
             s1 = min(s1, q);
         }
         const lanes r1 = sqrt(s1), r2 = sqrt(s2);
-        const cellularRuns::features& p = b.cell[b.run[k]];
-        const cellularRuns::features& q = b.cell[b.run[k + 1]];
+        const blockFeatures& p = b.cell[b.run[k]];
+        const blockFeatures& q = b.cell[b.run[k + 1]];
         // The first cell with the smallest square, by selections.
         __m128d nearest = lanes(p.id[7], q.id[7]).v;
         for (int c = 6; c >= 0; --c) {
@@ -445,7 +459,7 @@ void cellularOfPoints(const double* x, const double* y, const double* z, std::si
             }
         }
     };
-    if (squaresOfPairs(x, y, z, n, pair)) return;
+    if (squaresOfPairs(cache, x, y, z, n, pair)) return;
 #endif
     cellularMemo memo;
     for (std::size_t k = 0; k < n; ++k) {
@@ -456,7 +470,7 @@ void cellularOfPoints(const double* x, const double* y, const double* z, std::si
     }
 }
 
-void cellularNearestSquares(const double* x, const double* y, const double* z, std::size_t n,
+void cellularNearestSquares(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
                             double* square) {
     n = std::min(n, cellularBlock);
     if (n == 0) return;
@@ -466,7 +480,7 @@ void cellularNearestSquares(const double* x, const double* y, const double* z, s
         for (const lanes q : sq) s1 = min(s1, q);
         storePair(s1, square + k, both);
     };
-    if (squaresOfPairs(x, y, z, n, pair)) return;
+    if (squaresOfPairs(cache, x, y, z, n, pair)) return;
 #endif
     cellularMemo memo;
     for (std::size_t k = 0; k < n; ++k) square[k] = cellularNearestSquare(memo, x[k], y[k], z[k]);

@@ -807,7 +807,7 @@ void fbmRunOf(patternMemo& memo, const double* x, const double* y, const double*
 
 // The cellular noise of a row's points a block at a time, then each point's colour.
 template <class look>
-void cellularRunOf(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour&,
+void cellularRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour&,
                    const colour&, colour* out, bool*) {
     double cx[cellularBlock], cy[cellularBlock], cz[cellularBlock];
     double f1[cellularBlock], f2[cellularBlock], id[cellularBlock];
@@ -817,7 +817,7 @@ void cellularRunOf(patternMemo&, const double* x, const double* y, const double*
             cx[i] = look::at * x[start + i], cy[i] = look::at * y[start + i], cz[i] = look::at * z[start + i];
         }
         if constexpr (requires { look::costly(0.0); }) {
-            cellularNearestSquares(cx, cy, cz, count, f1);
+            cellularNearestSquares(memo.blocks, cx, cy, cz, count, f1);
             std::uint8_t costly[cellularBlock];
             std::size_t costlyCount = 0;
             for (std::size_t i = 0; i < count; ++i) {
@@ -827,10 +827,10 @@ void cellularRunOf(patternMemo&, const double* x, const double* y, const double*
             }
             for (std::size_t k = 0; k < costlyCount; ++k) out[start + costly[k]] = look::costlyPaint(f1[costly[k]]);
         } else if constexpr (look::nearestOnly) {
-            cellularNearestSquares(cx, cy, cz, count, f1);
+            cellularNearestSquares(memo.blocks, cx, cy, cz, count, f1);
             for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i]);
         } else {
-            cellularOfPoints(cx, cy, cz, count, f1, f2, id);
+            cellularOfPoints(memo.blocks, cx, cy, cz, count, f1, f2, id);
             for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i], f2[i], id[i]);
         }
     }
@@ -887,21 +887,23 @@ constexpr bool estimating[patternCount] = {
     false, false, false, false, false, true,  false, false, false, false, false, false,
 };
 
-// The styles made of noise, which work out the noise of a row's points together.
+// The styles made of noise, which work out the noise of a row's points
+// together, and whether they keep blocks of cells.
 struct noiseStyleRun {
     std::size_t style;
     patternRun run;
+    bool cellular = false;
 };
 constexpr noiseStyleRun noiseRuns[] = {
     {25, fbmRunOf<cowLook>},
     {29, nebulaRun},
     {33, fbmRunOf<heatMapLook>},
     {34, fbmRunOf<skyLook>},
-    {24, cellularRunOf<leopardLook>},
-    {26, cellularRunOf<giraffeLook>},
-    {28, cellularRunOf<stainedGlassLook>},
-    {30, cellularRunOf<golfBallLook>},
-    {35, cellularRunOf<dalmatianLook>},
+    {24, cellularRunOf<leopardLook>, true},
+    {26, cellularRunOf<giraffeLook>, true},
+    {28, cellularRunOf<stainedGlassLook>, true},
+    {30, cellularRunOf<golfBallLook>, true},
+    {35, cellularRunOf<dalmatianLook>, true},
 };
 
 template <std::size_t s>
@@ -937,6 +939,13 @@ patternRun patternRunFor(std::int64_t style) {
 
 bool patternEstimates(std::int64_t style) {
     return style >= 1 && style < patternCount && estimating[static_cast<std::size_t>(style)];
+}
+
+bool patternKeepsCellBlocks(std::int64_t style) {
+    for (const noiseStyleRun& entry : noiseRuns) {
+        if (static_cast<std::int64_t>(entry.style) == style) return entry.cellular;
+    }
+    return false;
 }
 
 }  // namespace zibber

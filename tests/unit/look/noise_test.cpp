@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "look/noise.h"
@@ -133,35 +134,39 @@ TEST_CASE("fbmOfPoints gives fbm's numbers at every point of a block, whatever t
 }
 
 TEST_CASE("cellularOfPoints and cellularNearestSquares give cellular's numbers at every point, whatever the count") {
-    // Every line of points as for fbmOfPoints, and points halfway between neighbouring cells'
-    // feature points, whose two nearest squares may come out equal or a unit
-    // in the last place apart, so that the cell met first must name the point.
+    // Every line of points as for fbmOfPoints, and points halfway between
+    // neighbouring cells' feature points, whose two nearest squares may come
+    // out equal or a unit in the last place apart, so that the cell met first
+    // must name the point. Without a cache and with one that the lines share.
     std::array<double, cellularBlock> x{}, y{}, z{}, f1{}, f2{}, id{}, square{};
     std::int64_t wrong = 0, near = 0;
-    for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{38}, cellularBlock}) {
-        for (int line = 0; line < 9; ++line) {
-            pointsOfLine(line, n, x.data(), y.data(), z.data());
-            if (line == 8) {
-                for (std::size_t k = 0; k < n; ++k) {
-                    const auto c = static_cast<std::int64_t>(k) - 20;
-                    featureCache::entry a, b;
-                    placeFeature(a, c, c % 3, -c);
-                    placeFeature(b, c + 1, c % 3, -c);
-                    x[k] = 0.5 * (a.fx + b.fx), y[k] = 0.5 * (a.fy + b.fy), z[k] = 0.5 * (a.fz + b.fz);
+    const auto kept = std::make_unique<cellularBlockCache>();
+    for (cellularBlockCache* const cache : {static_cast<cellularBlockCache*>(nullptr), kept.get()}) {
+        for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{38}, cellularBlock}) {
+            for (int line = 0; line < 9; ++line) {
+                pointsOfLine(line, n, x.data(), y.data(), z.data());
+                if (line == 8) {
+                    for (std::size_t k = 0; k < n; ++k) {
+                        const auto c = static_cast<std::int64_t>(k) - 20;
+                        featureCache::entry a, b;
+                        placeFeature(a, c, c % 3, -c);
+                        placeFeature(b, c + 1, c % 3, -c);
+                        x[k] = 0.5 * (a.fx + b.fx), y[k] = 0.5 * (a.fy + b.fy), z[k] = 0.5 * (a.fz + b.fz);
+                    }
                 }
-            }
-            f1.fill(-1.0), f2.fill(-1.0), id.fill(-1.0), square.fill(-1.0);
-            cellularOfPoints(x.data(), y.data(), z.data(), n, f1.data(), f2.data(), id.data());
-            cellularNearestSquares(x.data(), y.data(), z.data(), n, square.data());
-            for (std::size_t k = 0; k < n; ++k) {
-                const cellularResult r = cellular(x[k], y[k], z[k]);
-                wrong += f1[k] != r.f1 || f2[k] != r.f2 || id[k] != r.id;
-                wrong += std::sqrt(square[k]) != r.f1;
-                near += r.f2 <= r.f1 * (1 + 1e-14);
-            }
-            // Nothing beyond the points is written.
-            for (std::size_t k = n; k < cellularBlock; ++k) {
-                wrong += f1[k] != -1.0 || f2[k] != -1.0 || id[k] != -1.0 || square[k] != -1.0;
+                f1.fill(-1.0), f2.fill(-1.0), id.fill(-1.0), square.fill(-1.0);
+                cellularOfPoints(cache, x.data(), y.data(), z.data(), n, f1.data(), f2.data(), id.data());
+                cellularNearestSquares(cache, x.data(), y.data(), z.data(), n, square.data());
+                for (std::size_t k = 0; k < n; ++k) {
+                    const cellularResult r = cellular(x[k], y[k], z[k]);
+                    wrong += f1[k] != r.f1 || f2[k] != r.f2 || id[k] != r.id;
+                    wrong += std::sqrt(square[k]) != r.f1;
+                    near += r.f2 <= r.f1 * (1 + 1e-14);
+                }
+                // Nothing beyond the points is written.
+                for (std::size_t k = n; k < cellularBlock; ++k) {
+                    wrong += f1[k] != -1.0 || f2[k] != -1.0 || id[k] != -1.0 || square[k] != -1.0;
+                }
             }
         }
     }
