@@ -322,53 +322,50 @@ void featuresOfBlock(double bx, double by, double bz, blockFeatures& f) {
 bool prepareCellular(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
                      cellularRuns& b) {
     if (!allBelow2To28(x, y, z, n)) return false;
-    // Each point's block's lowest cell, as latticeCell(x - 0.5) and so on.
-    double bx[cellularBlock], by[cellularBlock], bz[cellularBlock];
-    const lanes half(0.5);
-    std::size_t k = 0;
-    for (; k + 1 < n; k += 2) {
-        lanes c;
-        cellsOfPair(lanes::load(x + k) - half, c);
-        c.store(bx + k);
-        cellsOfPair(lanes::load(y + k) - half, c);
-        c.store(by + k);
-        cellsOfPair(lanes::load(z + k) - half, c);
-        c.store(bz + k);
-    }
-    if (k < n) {
-        lanes c;
-        cellsOfPair(lanes(x[k]) - half, c);
-        bx[k] = c.first();
-        cellsOfPair(lanes(y[k]) - half, c);
-        by[k] = c.first();
-        cellsOfPair(lanes(z[k]) - half, c);
-        bz[k] = c.first();
-    }
-    // A point whose block differs from the one before starts a new run;
-    // before the first point the last block is none.
-    double runX[cellularBlock], runY[cellularBlock], runZ[cellularBlock];
+    // Each point's block's lowest cell, as latticeCell(x - 0.5) and so on. A
+    // point whose block differs from the block of the point before starts a
+    // new run; before the first point the last block is none. (An odd last
+    // point, taken twice, starts nothing the second time, which gives it run
+    // n as well.)
+    double bx[cellularBlock + 1], by[cellularBlock + 1], bz[cellularBlock + 1];
+    std::uint8_t last[cellularBlock + 1];  // of each run, its last point
     std::size_t run = std::numeric_limits<std::size_t>::max();
-    double lastX = std::numeric_limits<double>::quiet_NaN(), lastY = 0, lastZ = 0;
-    for (k = 0; k < n; ++k) {
-        run += static_cast<std::size_t>((bx[k] != lastX) | (by[k] != lastY) | (bz[k] != lastZ));
+    const lanes half(0.5);
+    lanes lastX(std::numeric_limits<double>::quiet_NaN()), lastY(0.0), lastZ(0.0);
+    const auto pair = [&](std::size_t k, lanes px, lanes py, lanes pz) {
+        lanes cx, cy, cz;
+        cellsOfPair(px - half, cx);
+        cellsOfPair(py - half, cy);
+        cellsOfPair(pz - half, cz);
+        cx.store(bx + k), cy.store(by + k), cz.store(bz + k);
+        // Lane 0 against the last point before the pair, lane 1 against lane 0.
+        const auto differs = [](lanes c, lanes last) { return _mm_cmpneq_pd(c.v, _mm_shuffle_pd(last.v, c.v, 1)); };
+        const int starts =
+            _mm_movemask_pd(_mm_or_pd(_mm_or_pd(differs(cx, lastX), differs(cy, lastY)), differs(cz, lastZ)));
+        lastX = cx, lastY = cy, lastZ = cz;
+        run += static_cast<std::size_t>(starts & 1);
         b.run[k] = static_cast<std::uint8_t>(run);
-        runX[run] = lastX = bx[k];
-        runY[run] = lastY = by[k];
-        runZ[run] = lastZ = bz[k];
-    }
-    b.run[n] = b.run[n - 1];
+        last[run] = static_cast<std::uint8_t>(k);
+        run += static_cast<std::size_t>(starts >> 1);
+        b.run[k + 1] = static_cast<std::uint8_t>(run);
+        last[run] = static_cast<std::uint8_t>(k + 1);
+    };
+    std::size_t k = 0;
+    for (; k + 1 < n; k += 2) pair(k, lanes::load(x + k), lanes::load(y + k), lanes::load(z + k));
+    if (k < n) pair(k, lanes(x[k]), lanes(y[k]), lanes(z[k]));
     for (std::size_t r = 0; r <= run; ++r) {
+        const double runX = bx[last[r]], runY = by[last[r]], runZ = bz[last[r]];
         if (cache == nullptr) {
-            featuresOfBlock(runX[r], runY[r], runZ[r], b.cell[r]);
+            featuresOfBlock(runX, runY, runZ, b.cell[r]);
             continue;
         }
         // Copied, since another run of the points may need the entry for another block.
-        const std::uint32_t h = latticeHash(static_cast<std::int64_t>(runX[r]), static_cast<std::int64_t>(runY[r]),
-                                            static_cast<std::int64_t>(runZ[r]));
+        const std::uint32_t h = latticeHash(static_cast<std::int64_t>(runX), static_cast<std::int64_t>(runY),
+                                            static_cast<std::int64_t>(runZ));
         cellularBlockCache::entry& e = cache->entries[h >> (32 - cellularBlockCache::bits)];
-        if (!(e.bx == runX[r] && e.by == runY[r] && e.bz == runZ[r])) {
-            featuresOfBlock(runX[r], runY[r], runZ[r], e.f);
-            e.bx = runX[r], e.by = runY[r], e.bz = runZ[r];
+        if (!(e.bx == runX && e.by == runY && e.bz == runZ)) {
+            featuresOfBlock(runX, runY, runZ, e.f);
+            e.bx = runX, e.by = runY, e.bz = runZ;
         }
         b.cell[r] = e.f;
     }

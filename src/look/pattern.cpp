@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -412,8 +413,11 @@ colour neonGrid(patternMemo& memo, double x, double y, double z, const colour& c
 struct stainedGlassLook {
     static constexpr double at = 2.6;
     static constexpr bool nearestOnly = false;
-    static colour paint(double f1, double f2, double id) {
-        const colour choice[2] = {lerp(hue(frac(id) * 6.0), patWhite, 0.18), {0.05, 0.04, 0.06}};
+    // A cell's own colour, which a row's run works out once for the points
+    // nearest to one cell in a row.
+    static colour cellColour(double id) { return lerp(hue(frac(id) * 6.0), patWhite, 0.18); }
+    static colour paint(double f1, double f2, const colour& cell) {
+        const colour choice[2] = {cell, {0.05, 0.04, 0.06}};
         return choice[f2 - f1 < 0.09];
     }
 };
@@ -739,7 +743,11 @@ colour cellularStyle(patternMemo& memo, double x, double y, double z, const colo
         return look::paint(cellularNearestSquare(memo.cells, cx, cy, cz));
     } else {
         const cellularResult c = cellular(memo.cells, cx, cy, cz);
-        return look::paint(c.f1, c.f2, c.id);
+        if constexpr (requires { look::cellColour(0.0); }) {
+            return look::paint(c.f1, c.f2, look::cellColour(c.id));
+        } else {
+            return look::paint(c.f1, c.f2, c.id);
+        }
     }
 }
 
@@ -829,6 +837,22 @@ void cellularRunOf(patternMemo& memo, const double* x, const double* y, const do
         } else if constexpr (look::nearestOnly) {
             cellularNearestSquares(memo.blocks, cx, cy, cz, count, f1);
             for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i]);
+        } else if constexpr (requires { look::cellColour(0.0); }) {
+            cellularOfPoints(memo.blocks, cx, cy, cz, count, f1, f2, id);
+            // The points of a run with one id, without a branch; before the
+            // first point the last id is none.
+            std::uint8_t run[cellularBlock];
+            std::size_t runs = 0;
+            double last = std::numeric_limits<double>::quiet_NaN();
+            for (std::size_t i = 0; i < count; ++i) {
+                runs += id[i] != last;
+                run[i] = static_cast<std::uint8_t>(runs - 1);
+                last = cx[runs - 1] = id[i];
+            }
+            // cx is free again: the runs' ids, then their colours.
+            colour cell[cellularBlock];
+            for (std::size_t r = 0; r < runs; ++r) cell[r] = look::cellColour(cx[r]);
+            for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i], f2[i], cell[run[i]]);
         } else {
             cellularOfPoints(memo.blocks, cx, cy, cz, count, f1, f2, id);
             for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i], f2[i], id[i]);
