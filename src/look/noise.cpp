@@ -1,6 +1,7 @@
 #include "look/noise.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -435,12 +436,19 @@ void cellularOfPoints(cellularBlockCache* cache, const double* x, const double* 
         const lanes r1 = sqrt(s1), r2 = sqrt(s2);
         const blockFeatures& p = b.cell[b.run[k]];
         const blockFeatures& q = b.cell[b.run[k + 1]];
-        // The first cell with the smallest square, by selections.
-        __m128d nearest = lanes(p.id[7], q.id[7]).v;
-        for (int c = 6; c >= 0; --c) {
-            const __m128d at = _mm_cmpeq_pd(sq[c].v, s1.v);
-            nearest = _mm_or_pd(_mm_and_pd(at, lanes(p.id[c], q.id[c]).v), _mm_andnot_pd(at, nearest));
+        // The first cell with the smallest square (the last if none has it):
+        // the comparisons' masks packed to bytes, cell c of lane 0 at bit 4c
+        // of the mask, of lane 1 at bit 4c + 2.
+        __m128i at[4];
+        for (int c = 0; c < 4; ++c) {
+            at[c] = _mm_packs_epi32(_mm_castpd_si128(_mm_cmpeq_pd(sq[2 * c].v, s1.v)),
+                                    _mm_castpd_si128(_mm_cmpeq_pd(sq[2 * c + 1].v, s1.v)));
         }
+        const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(at[0], at[1]))) |
+                          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(at[2], at[3]))) << 16;
+        const int first = std::countr_zero((mask & 0x11111111u) | 1u << 28) / 4;
+        const int second = std::countr_zero((mask & 0x44444444u) | 1u << 30) / 4;
+        const __m128d nearest = lanes(p.id[first], q.id[second]).v;
         const __m128d counts = _mm_and_pd(lessThan(s1, lanes(81.0)), lessThan(r1, lanes(9.0)));
         storePair(r1, f1 + k, both);
         storePair(r2, f2 + k, both);
