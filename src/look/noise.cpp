@@ -374,14 +374,18 @@ bool prepareCellular(cellularBlockCache* cache, const double* x, const double* y
 }
 
 // The squared distances from the points k and k + 1 (in the lanes of px, py
-// and pz) to the eight feature points round each, in search order.
+// and pz) to the eight feature points round each, in search order. Each
+// difference is taken the other way round, f - p, which is exactly -(p - f)
+// (rounding to nearest is the same both ways, and both are +0 where f = p)
+// and so has the same square; it spares a copy of the point before every
+// subtraction, which overwrites its first operand.
 inline void squaresOfPair(const cellularRuns& b, std::size_t k, lanes px, lanes py, lanes pz, lanes (&sq)[8]) {
     const blockFeatures& p = b.cell[b.run[k]];
     const blockFeatures& q = b.cell[b.run[k + 1]];
     for (int c = 0; c < 8; ++c) {
-        const lanes dx = px - lanes(p.fx[c], q.fx[c]);
-        const lanes dy = py - lanes(p.fy[c], q.fy[c]);
-        const lanes dz = pz - lanes(p.fz[c], q.fz[c]);
+        const lanes dx = lanes(p.fx[c], q.fx[c]) - px;
+        const lanes dy = lanes(p.fy[c], q.fy[c]) - py;
+        const lanes dz = lanes(p.fz[c], q.fz[c]) - pz;
         sq[c] = dx * dx + dy * dy + dz * dz;
     }
 }
