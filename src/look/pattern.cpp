@@ -524,23 +524,72 @@ colour rainGlyph(std::int64_t c, double v) {
 
 constexpr colour rainDark = {0.0, 0.04, 0.015};
 
-colour digitalRain(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const int w = rainColumns.wedgeOf(x, z, memo.lineHint[0]);
-    const int q = rainRows.cellOf(y, memo.lineHint[1]);
-    if (w >= 0 && q >= 0) {
-        const std::int64_t c = w / 5, r = q / 7;
-        const int across = w % 5, down = q % 7;
-        if (across == 0 || across == 4 || down == 0 || down == 6) return rainDark;
-        if (!(latticeUnit(c, r, 7) > 0.3 && latticeUnit(3 * c + across - 1, 5 * r + down - 1, 11) > 0.45)) {
-            return rainDark;
+// Whether the glyph pixel in wedge w and cell q is lit, by w * rainCells +
+// q, worked out once: a pixel looks it up instead of deciding by branches,
+// which would go either way from one glyph pixel to the next.
+constexpr int rainWedges = 28 * 5, rainCells = 14 * 7;
+const std::vector<bool> rainLitTable = [] {
+    std::vector<bool> lit(rainWedges * rainCells);
+    for (int w = 0; w < rainWedges; ++w) {
+        for (int q = 0; q < rainCells; ++q) {
+            const std::int64_t c = w / 5, r = q / 7;
+            const int across = w % 5, down = q % 7;
+            lit[static_cast<std::size_t>(w * rainCells + q)] =
+                across != 0 && across != 4 && down != 0 && down != 6 && latticeUnit(c, r, 7) > 0.3 &&
+                latticeUnit(3 * c + across - 1, 5 * r + down - 1, 11) > 0.45;
         }
-        return rainGlyph(c, lat(y, 14.0));
     }
+    return lit;
+}();
+
+// For a wedge and cell both found (neither -1).
+bool rainLitIn(int w, int q) { return rainLitTable[static_cast<std::size_t>(w * rainCells + q)]; }
+
+// A point too near a line for the tables, from its longitude and latitude.
+colour rainNearLine(double x, double y, double z) {
     const double u = lon(x, z, 28.0);
     const double v = lat(y, 14.0);
     const std::int64_t c = floorInt(u);
     if (!rainLit(c, floorInt(v), frac(u), frac(v))) return rainDark;
     return rainGlyph(c, v);
+}
+
+colour digitalRain(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const int w = rainColumns.wedgeOf(x, z, memo.lineHint[0]);
+    const int q = rainRows.cellOf(y, memo.lineHint[1]);
+    if (w < 0 || q < 0) return rainNearLine(x, y, z);
+    return rainLitIn(w, q) ? rainGlyph(w / 5, lat(y, 14.0)) : rainDark;
+}
+
+// The rain's run: every point dark at first, and a list each of the lit
+// points and of those too near a line, painted after.
+void rainRun(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour&,
+             const colour&, colour* out, bool*) {
+    constexpr std::size_t block = 128;
+    std::uint8_t lit[block], nearLine[block], wedge[block];
+    for (std::size_t start = 0; start < n; start += block) {
+        const std::size_t count = std::min(block, n - start);
+        std::size_t lits = 0, nears = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int w = rainColumns.wedgeOf(x[start + i], z[start + i], memo.lineHint[0]);
+            const int q = rainRows.cellOf(y[start + i], memo.lineHint[1]);
+            const bool found = (w >= 0) & (q >= 0);
+            const bool on = rainLitIn(std::max(w, 0), std::max(q, 0));
+            wedge[i] = static_cast<std::uint8_t>(std::max(w, 0));
+            out[start + i] = rainDark;
+            lit[lits] = nearLine[nears] = static_cast<std::uint8_t>(i);
+            lits += found & on;
+            nears += !found;
+        }
+        for (std::size_t k = 0; k < lits; ++k) {
+            const std::size_t i = lit[k];
+            out[start + i] = rainGlyph(wedge[i] / 5, lat(y[start + i], 14.0));
+        }
+        for (std::size_t k = 0; k < nears; ++k) {
+            const std::size_t i = start + nearLine[k];
+            out[i] = rainNearLine(x[i], y[i], z[i]);
+        }
+    }
 }
 
 struct heatMapLook {
@@ -911,8 +960,8 @@ constexpr bool estimating[patternCount] = {
     false, false, false, false, false, true,  false, false, false, false, false, false,
 };
 
-// The styles made of noise, which work out the noise of a row's points
-// together, and whether they keep blocks of cells.
+// The styles whose runs work out a row's points together (the noise styles,
+// the rain), and whether they keep blocks of cells.
 struct noiseStyleRun {
     std::size_t style;
     patternRun run;
@@ -928,6 +977,7 @@ constexpr noiseStyleRun noiseRuns[] = {
     {28, cellularRunOf<stainedGlassLook>, true},
     {30, cellularRunOf<golfBallLook>, true},
     {35, cellularRunOf<dalmatianLook>, true},
+    {32, rainRun},
 };
 
 template <std::size_t s>
