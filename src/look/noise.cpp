@@ -421,6 +421,22 @@ inline void storePair(lanes v, double* p, bool both) {
 
 // The lanes where a < b (all bits set) or not (none).
 inline __m128d lessThan(lanes a, lanes b) { return _mm_cmplt_pd(a.v, b.v); }
+
+// The squared distances from one point (in both lanes of px, py and pz) to
+// the eight feature points round it, cells 2m and 2m + 1 in the lanes of
+// sq[m]: the feature points of a block lie side by side, so that two cells
+// take one load along each axis, and the differences f - p leave the point
+// as it is. For the nearest square alone this takes fewer steps than two
+// points at a time; for the two nearest and the nearest's cell, which then
+// need every lane's answers brought together, more.
+inline void squaresOfPoint(const blockFeatures& f, lanes px, lanes py, lanes pz, lanes (&sq)[4]) {
+    for (int m = 0; m < 4; ++m) {
+        const lanes dx = lanes::load(f.fx + 2 * m) - px;
+        const lanes dy = lanes::load(f.fy + 2 * m) - py;
+        const lanes dz = lanes::load(f.fz + 2 * m) - pz;
+        sq[m] = dx * dx + dy * dy + dz * dz;
+    }
+}
 #endif
 
 }  // namespace
@@ -484,12 +500,17 @@ void cellularNearestSquares(cellularBlockCache* cache, const double* x, const do
     n = std::min(n, cellularBlock);
     if (n == 0) return;
 #if ZIBBER_LANES_SSE2
-    const auto pair = [&](const cellularRuns&, std::size_t k, const lanes (&sq)[8], bool both) {
-        lanes s1(81.0);
-        for (const lanes q : sq) s1 = min(s1, q);
-        storePair(s1, square + k, both);
-    };
-    if (squaresOfPairs(cache, x, y, z, n, pair)) return;
+    cellularRuns b;
+    if (prepareCellular(cache, x, y, z, n, b)) {
+        for (std::size_t k = 0; k < n; ++k) {
+            lanes sq[4];
+            squaresOfPoint(b.cell[b.run[k]], lanes(x[k]), lanes(y[k]), lanes(z[k]), sq);
+            const lanes m = min(min(sq[0], sq[1]), min(sq[2], sq[3]));
+            // The smallest of the eight and 81, in whatever order.
+            square[k] = min(min(m, lanes(_mm_unpackhi_pd(m.v, m.v))), lanes(81.0)).first();
+        }
+        return;
+    }
 #endif
     cellularMemo memo;
     for (std::size_t k = 0; k < n; ++k) square[k] = cellularNearestSquare(memo, x[k], y[k], z[k]);
