@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/rounding.h"
 #include "look/estimates.h"
@@ -107,9 +108,14 @@ double toThe90th(double t) {
     return t32 * t32 * t16 * t8 * t2;
 }
 
-surfaceLight estimatedLight(double nx, double ny, double nz, const ringLight& ring, double flatDiffuse) {
+// The diffuse term of lightAt, with its power estimated; `flatDiffuse` is its
+// value where the pixel faces away from the light.
+double estimatedDiffuse(double nx, double ny, double nz, double flatDiffuse) {
     const double lambda = std::max(0.0, nx * lightDir[0] + ny * lightDir[1] + nz * lightDir[2]);
-    const double diffuse = lambda > 0 ? powEstimate((lambda + 0.22) * (1 / 1.22), 1.35) : flatDiffuse;
+    return lambda > 0 ? powEstimate((lambda + 0.22) * (1 / 1.22), 1.35) : flatDiffuse;
+}
+
+surfaceLight estimatedLight(double nx, double ny, double nz, const ringLight& ring, double diffuse) {
     const double w = std::clamp(0.85 * ny + 0.55 * nx + 0.2, 0.0, 1.0);
     const double darken = 1 - (0.45 * w + 0.55) * ring.o2;
 
@@ -122,6 +128,25 @@ surfaceLight estimatedLight(double nx, double ny, double nz, const ringLight& ri
     const double floorLight = ring.floor * std::max(0.0, ny);
     return {(0.98 * diffuse + 0.2) * darken, sharp + sheen + glint + bounce + floorLight};
 }
+
+// A covered pixel of the upper left quarter, with what its mirror images
+// share: they lie at the same distance from the centre.
+struct ringPoint {
+    std::int64_t j;
+    double across;  // the normal's x, the mirror images' up to its sign
+    double nz;
+    double o;
+    float cover;
+    ringLight ring;
+};
+
+// One of the up to four mirror images of a ring point.
+struct mirroredPixel {
+    std::size_t k;  // its index in the maps
+    double nx, ny;
+    const ringPoint* at;
+    double diffuse;
+};
 
 }  // namespace
 
@@ -143,11 +168,21 @@ void ball::initSurface() {
     // the same distance from the centre, with offsets of the same sizes and
     // mirrored signs: everything that depends on the distance alone is worked
     // out once for the four.
+    //
+    // Two rows at a time (a row of the upper half and its mirror), in passes:
+    // the geometry, then the powers, then the rest of the light. Each power
+    // is a long chain of dependent multiplications; in a loop of their own the
+    // processor works on several pixels' chains at once.
     const double half = static_cast<double>(n) / 2;
     const double flatDiffuse = std::pow(0.22 / 1.22, 1.35);
     const std::int64_t halfway = (n + 1) / 2;
+    std::vector<ringPoint> points;
+    std::vector<mirroredPixel> pixels;
+    points.reserve(static_cast<std::size_t>(halfway));
+    pixels.reserve(4 * static_cast<std::size_t>(halfway));
     for (std::int64_t i = 0; i < halfway; ++i) {
         const double dy = static_cast<double>(i) + 0.5 - half;
+        points.clear();
         for (std::int64_t j = 0; j < halfway; ++j) {
             const double dx = static_cast<double>(j) + 0.5 - half;
             const double d = std::sqrt(dx * dx + dy * dy);
@@ -160,33 +195,43 @@ void ball::initSurface() {
             const double m = std::min(d / r, 1.0);
             const double nz = std::sqrt(std::max(0.0, 1 - m * m));
             const double o = 1 - nz;
-            const ringLight ring{0.38 * (o * o), 0.5 * (o * o * o), o > 0 ? 0.14 * powEstimate(o, 1.4) : 0.0};
+            points.push_back({j, dx / r, nz, o, static_cast<float>(c), {0.38 * (o * o), 0.5 * (o * o * o), 0.0}});
+        }
+        for (ringPoint& p : points) p.ring.floor = p.o > 0 ? 0.14 * powEstimate(p.o, 1.4) : 0.0;
 
-            // Offsets of opposite signs give normals of opposite signs, bit for bit.
-            const double across = dx / r, down = dy / r;
-            const std::int64_t rows[2] = {i, n - 1 - i};
-            const std::int64_t cols[2] = {j, n - 1 - j};
+        // Offsets of opposite signs give normals of opposite signs, bit for bit.
+        const double down = dy / r;
+        const std::int64_t rows[2] = {i, n - 1 - i};
+        pixels.clear();
+        for (const ringPoint& p : points) {
+            const std::int64_t cols[2] = {p.j, n - 1 - p.j};
             for (int a = 0; a < 2; ++a) {
                 if (a == 1 && rows[1] == rows[0]) break;
                 // The lower rows and right columns take the mirrored signs.
                 const double ny = a == 0 ? down : -down;
                 for (int b = 0; b < 2; ++b) {
                     if (b == 1 && cols[1] == cols[0]) break;
-                    const double nx = b == 0 ? across : -across;
-                    surfaceLight light = estimatedLight(nx, ny, nz, ring, flatDiffuse);
-                    if (!sameFloatWithin(light.shade, light.shade * floatMargin) ||
-                        !(light.spec == 0 || sameFloatWithin(light.spec, light.spec * floatMargin))) {
-                        light = lightAt(nx, ny, nz);
-                    }
-                    const auto k = static_cast<std::size_t>(rows[a] * n + cols[b]);
-                    nrm[3 * k] = static_cast<float>(nx);
-                    nrm[3 * k + 1] = static_cast<float>(ny);
-                    nrm[3 * k + 2] = static_cast<float>(nz);
-                    shade[k] = static_cast<float>(light.shade);
-                    spec[k] = static_cast<float>(light.spec);
-                    alphaA[k] = static_cast<float>(c);
+                    const double nx = b == 0 ? p.across : -p.across;
+                    pixels.push_back({static_cast<std::size_t>(rows[a] * n + cols[b]), nx, ny, &p, 0.0});
                 }
             }
+        }
+        for (mirroredPixel& q : pixels) q.diffuse = estimatedDiffuse(q.nx, q.ny, q.at->nz, flatDiffuse);
+
+        for (const mirroredPixel& q : pixels) {
+            const double nz = q.at->nz;
+            surfaceLight light = estimatedLight(q.nx, q.ny, nz, q.at->ring, q.diffuse);
+            if (!sameFloatWithin(light.shade, light.shade * floatMargin) ||
+                !(light.spec == 0 || sameFloatWithin(light.spec, light.spec * floatMargin))) {
+                light = lightAt(q.nx, q.ny, nz);
+            }
+            const std::size_t k = q.k;
+            nrm[3 * k] = static_cast<float>(q.nx);
+            nrm[3 * k + 1] = static_cast<float>(q.ny);
+            nrm[3 * k + 2] = static_cast<float>(nz);
+            shade[k] = static_cast<float>(light.shade);
+            spec[k] = static_cast<float>(light.spec);
+            alphaA[k] = q.at->cover;
         }
     }
 }
