@@ -337,28 +337,22 @@ inline const featureCache::entry& featureAt(featureCache& cache, std::int64_t cx
     return e;
 }
 
-// The feature points and ids of the eight cells from (bx, by, bz), in search
-// order, from the cache if there is one.
-inline void featuresOfBlock(featureCache* cache, std::int64_t bx, std::int64_t by, std::int64_t bz, double* fx,
-                            double* fy, double* fz, double* id) {
+// The feature points of the eight cells from (bx, by, bz), in search order.
+inline void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz) {
     int k = 0;
     for (std::int64_t cz = bz; cz <= bz + 1; ++cz) {
         for (std::int64_t cy = by; cy <= by + 1; ++cy) {
             for (std::int64_t cx = bx; cx <= bx + 1; ++cx, ++k) {
                 featureCache::entry own;
-                if (cache == nullptr) placeFeature(own, cx, cy, cz);
-                const featureCache::entry& f = cache != nullptr ? featureAt(*cache, cx, cy, cz) : own;
-                fx[k] = f.fx;
-                fy[k] = f.fy;
-                fz[k] = f.fz;
-                id[k] = f.id;
+                if (memo.cache == nullptr) placeFeature(own, cx, cy, cz);
+                const featureCache::entry& f = memo.cache != nullptr ? featureAt(*memo.cache, cx, cy, cz) : own;
+                memo.fx[k] = f.fx;
+                memo.fy[k] = f.fy;
+                memo.fz[k] = f.fz;
+                memo.id[k] = f.id;
             }
         }
     }
-}
-
-inline void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t by, std::int64_t bz) {
-    featuresOfBlock(memo.cache, bx, by, bz, memo.fx, memo.fy, memo.fz, memo.id);
     memo.bx = bx;
     memo.by = by;
     memo.bz = bz;
