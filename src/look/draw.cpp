@@ -89,11 +89,12 @@ void drawPixels(ball& b, std::int64_t blockSize) {
             static_cast<std::uint8_t>((j / blockSize) % 8);
     }
     patternMemo memo;
-    // Cells of the cellular styles, kept for the whole ball.
-    std::unique_ptr<featureCache> cells;
-    if constexpr (!plain) {
-        cells = std::make_unique<featureCache>();
-        memo.cells.cache = cells.get();
+    // The cellular styles' blocks of cells, kept for the whole ball. (Only
+    // the entries' keys need a value at first.)
+    std::unique_ptr<cellularBlockCache> blocks;
+    if (!plain && patternKeepsCellBlocks(b.style)) {
+        blocks = std::make_unique_for_overwrite<cellularBlockCache>();
+        memo.blocks = blocks.get();
     }
     const patternRun run = patternRunFor(b.style);
     std::vector<double> coords;

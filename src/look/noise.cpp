@@ -1,6 +1,7 @@
 #include "look/noise.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -270,6 +271,249 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
         square[k] = dx * dx + dy * dy + dz * dz;
         id[k] = e.id;
     }
+}
+
+namespace {
+
+// The blocks of eight cells that the points of a block search: which run of
+// points in one block each point belongs to, and each run's feature points.
+// An odd last point is taken twice, so that the points go in pairs.
+struct cellularRuns {
+    std::uint8_t run[cellularBlock + 1];
+    blockFeatures cell[cellularBlock];
+};
+
+#if ZIBBER_LANES_SSE2
+// The feature points and ids of the eight cells of the block from (bx, by,
+// bz), as placeFeature places them, without a cache (whose every look-up
+// would be a branch, and a miss a wrong guess): each of the 32 hashes is the
+// block's own plus a corner's offset plus the step that places a feature
+// point along one axis (or none, for the id), and they go four at a time.
+void featuresOfBlock(double bx, double by, double bz, blockFeatures& f) {
+    const std::uint32_t own = latticeHash(static_cast<std::int64_t>(bx), static_cast<std::int64_t>(by),
+                                          static_cast<std::int64_t>(bz));
+    constexpr std::uint32_t steps[4] = {latticeHash(101, 0, 0), latticeHash(0, 211, 0), latticeHash(0, 0, 307), 0};
+    double* const units[4] = {f.fx, f.fy, f.fz, f.id};
+    for (int kind = 0; kind < 4; ++kind) {
+        const __m128i h = _mm_set1_epi32(static_cast<std::int32_t>(own + steps[kind]));
+        for (int half = 0; half < 2; ++half) {
+            const __m128i offsets =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::cornerHashOffsets + 4 * half));
+            lanes first, second;
+            detail::unitsOfHashes(_mm_add_epi32(h, offsets), first, second);
+            first.store(units[kind] + 4 * half);
+            second.store(units[kind] + 4 * half + 2);
+        }
+    }
+    // The cells 2m and 2m + 1 lie along x from the block's corner, m along y
+    // and z as the corners' offsets go.
+    const auto place = [](lanes cell, double* unit) {
+        (cell + lanes(0.5) + lanes(0.7) * (lanes::load(unit) - lanes(0.5))).store(unit);
+    };
+    for (int m = 0; m < 4; ++m) {
+        place(lanes(bx, bx + 1.0), f.fx + 2 * m);
+        place(lanes(by + static_cast<double>(m & 1)), f.fy + 2 * m);
+        place(lanes(bz + static_cast<double>(m >> 1)), f.fz + 2 * m);
+    }
+}
+
+// Finds every point's block and the runs, and each run's feature points;
+// false (and nothing done) unless every coordinate lies below 2^28 in
+// magnitude, where the blocks are found two points at a time.
+bool prepareCellular(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
+                     cellularRuns& b) {
+    if (!allBelow2To28(x, y, z, n)) return false;
+    // Each point's block's lowest cell, as latticeCell(x - 0.5) and so on. A
+    // point whose block differs from the block of the point before starts a
+    // new run; before the first point the last block is none. (An odd last
+    // point, taken twice, starts nothing the second time, which gives it run
+    // n as well.)
+    double bx[cellularBlock + 1], by[cellularBlock + 1], bz[cellularBlock + 1];
+    std::uint8_t last[cellularBlock + 1];  // of each run, its last point
+    std::size_t run = std::numeric_limits<std::size_t>::max();
+    const lanes half(0.5);
+    lanes lastX(std::numeric_limits<double>::quiet_NaN()), lastY(0.0), lastZ(0.0);
+    const auto pair = [&](std::size_t k, lanes px, lanes py, lanes pz) {
+        lanes cx, cy, cz;
+        cellsOfPair(px - half, cx);
+        cellsOfPair(py - half, cy);
+        cellsOfPair(pz - half, cz);
+        cx.store(bx + k), cy.store(by + k), cz.store(bz + k);
+        // Lane 0 against the last point before the pair, lane 1 against lane 0.
+        const auto differs = [](lanes c, lanes last) { return _mm_cmpneq_pd(c.v, _mm_shuffle_pd(last.v, c.v, 1)); };
+        const int starts =
+            _mm_movemask_pd(_mm_or_pd(_mm_or_pd(differs(cx, lastX), differs(cy, lastY)), differs(cz, lastZ)));
+        lastX = cx, lastY = cy, lastZ = cz;
+        run += static_cast<std::size_t>(starts & 1);
+        b.run[k] = static_cast<std::uint8_t>(run);
+        last[run] = static_cast<std::uint8_t>(k);
+        run += static_cast<std::size_t>(starts >> 1);
+        b.run[k + 1] = static_cast<std::uint8_t>(run);
+        last[run] = static_cast<std::uint8_t>(k + 1);
+    };
+    std::size_t k = 0;
+    for (; k + 1 < n; k += 2) pair(k, lanes::load(x + k), lanes::load(y + k), lanes::load(z + k));
+    if (k < n) pair(k, lanes(x[k]), lanes(y[k]), lanes(z[k]));
+    for (std::size_t r = 0; r <= run; ++r) {
+        const double runX = bx[last[r]], runY = by[last[r]], runZ = bz[last[r]];
+        if (cache == nullptr) {
+            featuresOfBlock(runX, runY, runZ, b.cell[r]);
+            continue;
+        }
+        // Copied, since another run of the points may need the entry for another block.
+        const std::uint32_t h = latticeHash(static_cast<std::int64_t>(runX), static_cast<std::int64_t>(runY),
+                                            static_cast<std::int64_t>(runZ));
+        cellularBlockCache::entry& e = cache->entries[h >> (32 - cellularBlockCache::bits)];
+        if (!(e.bx == runX && e.by == runY && e.bz == runZ)) {
+            featuresOfBlock(runX, runY, runZ, e.f);
+            e.bx = runX, e.by = runY, e.bz = runZ;
+        }
+        b.cell[r] = e.f;
+    }
+    return true;
+}
+
+// The squared distances from the points k and k + 1 (in the lanes of px, py
+// and pz) to the eight feature points round each, in search order. Each
+// difference is taken the other way round, f - p, which is exactly -(p - f)
+// (rounding to nearest is the same both ways, and both are +0 where f = p)
+// and so has the same square; it spares a copy of the point before every
+// subtraction, which overwrites its first operand.
+inline void squaresOfPair(const cellularRuns& b, std::size_t k, lanes px, lanes py, lanes pz, lanes (&sq)[8]) {
+    const blockFeatures& p = b.cell[b.run[k]];
+    const blockFeatures& q = b.cell[b.run[k + 1]];
+    for (int c = 0; c < 8; ++c) {
+        const lanes dx = lanes(p.fx[c], q.fx[c]) - px;
+        const lanes dy = lanes(p.fy[c], q.fy[c]) - py;
+        const lanes dz = lanes(p.fz[c], q.fz[c]) - pz;
+        sq[c] = dx * dx + dy * dy + dz * dz;
+    }
+}
+
+// work(b, k, sq, both) for the points k and k + 1 of the block, or the last
+// point in both lanes (both false), with their squared distances to the
+// eight feature points round each; false (and nothing done) where the points
+// must go one at a time.
+template <class work>
+bool squaresOfPairs(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
+                    work&& w) {
+    cellularRuns b;
+    if (!prepareCellular(cache, x, y, z, n, b)) return false;
+    const auto pair = [&](std::size_t k, lanes px, lanes py, lanes pz, bool both) {
+        lanes sq[8];
+        squaresOfPair(b, k, px, py, pz, sq);
+        w(b, k, sq, both);
+    };
+    std::size_t k = 0;
+    for (; k + 1 < n; k += 2) pair(k, lanes::load(x + k), lanes::load(y + k), lanes::load(z + k), true);
+    if (k < n) pair(k, lanes(x[k]), lanes(y[k]), lanes(z[k]), false);
+    return true;
+}
+
+// Stores both lanes, or only the first.
+inline void storePair(lanes v, double* p, bool both) {
+    if (both) {
+        v.store(p);
+    } else {
+        p[0] = v.first();
+    }
+}
+
+// The lanes where a < b (all bits set) or not (none).
+inline __m128d lessThan(lanes a, lanes b) { return _mm_cmplt_pd(a.v, b.v); }
+
+// The squared distances from one point (in both lanes of px, py and pz) to
+// the eight feature points round it, cells 2m and 2m + 1 in the lanes of
+// sq[m]: the feature points of a block lie side by side, so that two cells
+// take one load along each axis, and the differences f - p leave the point
+// as it is. For the nearest square alone this takes fewer steps than two
+// points at a time; for the two nearest and the nearest's cell, which then
+// need every lane's answers brought together, more.
+inline void squaresOfPoint(const blockFeatures& f, lanes px, lanes py, lanes pz, lanes (&sq)[4]) {
+    for (int m = 0; m < 4; ++m) {
+        const lanes dx = lanes::load(f.fx + 2 * m) - px;
+        const lanes dy = lanes::load(f.fy + 2 * m) - py;
+        const lanes dz = lanes::load(f.fz + 2 * m) - pz;
+        sq[m] = dx * dx + dy * dy + dz * dz;
+    }
+}
+#endif
+
+}  // namespace
+
+void cellularOfPoints(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
+                      double* f1, double* f2, double* id) {
+    n = std::min(n, cellularBlock);
+    if (n == 0) return;
+#if ZIBBER_LANES_SSE2
+    const auto pair = [&](const cellularRuns& b, std::size_t k, const lanes (&sq)[8], bool both) {
+        // As cellularOfSquares, in each lane.
+        lanes s1(81.0), s2(81.0);
+        for (const lanes q : sq) {
+            s2 = min(s2, max(s1, q));
+            s1 = min(s1, q);
+        }
+        const lanes r1 = sqrt(s1), r2 = sqrt(s2);
+        const blockFeatures& p = b.cell[b.run[k]];
+        const blockFeatures& q = b.cell[b.run[k + 1]];
+        // The first cell with the smallest square (the last if none has it):
+        // the comparisons' masks packed to bytes, cell c of lane 0 at bit 4c
+        // of the mask, of lane 1 at bit 4c + 2.
+        __m128i at[4];
+        for (int c = 0; c < 4; ++c) {
+            at[c] = _mm_packs_epi32(_mm_castpd_si128(_mm_cmpeq_pd(sq[2 * c].v, s1.v)),
+                                    _mm_castpd_si128(_mm_cmpeq_pd(sq[2 * c + 1].v, s1.v)));
+        }
+        const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(at[0], at[1]))) |
+                          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(at[2], at[3]))) << 16;
+        const int first = std::countr_zero((mask & 0x11111111u) | 1u << 28) / 4;
+        const int second = std::countr_zero((mask & 0x44444444u) | 1u << 30) / 4;
+        const __m128d nearest = lanes(p.id[first], q.id[second]).v;
+        const __m128d counts = _mm_and_pd(lessThan(s1, lanes(81.0)), lessThan(r1, lanes(9.0)));
+        storePair(r1, f1 + k, both);
+        storePair(r2, f2 + k, both);
+        storePair(lanes(_mm_and_pd(counts, nearest)), id + k, both);
+        // Two squares so near that their roots may be equal: the cell met
+        // first is found as cellularOfSquares finds it.
+        const __m128d near = _mm_cmple_pd(s2.v, (s1 * lanes(1 + 1e-14)).v);
+        if (_mm_movemask_pd(near) != 0) [[unlikely]] {
+            for (std::size_t lane = 0; lane < (both ? 2u : 1u); ++lane) {
+                double squares[8];
+                for (int c = 0; c < 8; ++c) squares[c] = lane == 0 ? sq[c].first() : sq[c].second();
+                id[k + lane] = detail::cellularOfSquares(squares, lane == 0 ? p.id : q.id).id;
+            }
+        }
+    };
+    if (squaresOfPairs(cache, x, y, z, n, pair)) return;
+#endif
+    cellularMemo memo;
+    for (std::size_t k = 0; k < n; ++k) {
+        const cellularResult r = cellular(memo, x[k], y[k], z[k]);
+        f1[k] = r.f1;
+        f2[k] = r.f2;
+        id[k] = r.id;
+    }
+}
+
+void cellularNearestSquares(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
+                            double* square) {
+    n = std::min(n, cellularBlock);
+    if (n == 0) return;
+#if ZIBBER_LANES_SSE2
+    cellularRuns b;
+    if (prepareCellular(cache, x, y, z, n, b)) {
+        for (std::size_t k = 0; k < n; ++k) {
+            lanes sq[4];
+            squaresOfPoint(b.cell[b.run[k]], lanes(x[k]), lanes(y[k]), lanes(z[k]), sq);
+            const lanes m = min(min(sq[0], sq[1]), min(sq[2], sq[3]));
+            // The smallest of the eight and 81, in whatever order.
+            square[k] = min(min(m, lanes(_mm_unpackhi_pd(m.v, m.v))), lanes(81.0)).first();
+        }
+        return;
+    }
+#endif
+    cellularMemo memo;
+    for (std::size_t k = 0; k < n; ++k) square[k] = cellularNearestSquare(memo, x[k], y[k], z[k]);
 }
 
 // Straight from the definition: every distance's root, compared as it comes.

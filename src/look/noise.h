@@ -117,6 +117,26 @@ struct cellularMemo {
     featureCache* cache = nullptr;
 };
 
+// The feature points and ids of the eight cells of a block, in search order.
+struct blockFeatures {
+    double fx[8], fy[8], fz[8], id[8];
+};
+
+// Those of blocks met before, in a table by the high bits of the lattice hash
+// of the block's lowest cell, for the runs of a row's points in one block
+// (below): the rows before met most of a row's blocks. (By the cell's low
+// bits, the blocks of one row, which stretch along an axis, would often take
+// each other's places.)
+struct cellularBlockCache {
+    struct entry {
+        // The block's lowest cell; none at first.
+        double bx = std::numeric_limits<double>::quiet_NaN(), by = 0, bz = 0;
+        blockFeatures f;
+    };
+    static constexpr int bits = 6;
+    entry entries[1 << bits];
+};
+
 // The jittered feature point of one cell and the cell's id, as cellular
 // places them, for the cell last asked about.
 struct featureMemo {
@@ -356,7 +376,6 @@ inline void cellularSquares(cellularMemo& memo, double x, double y, double z, do
         sq[k] = dx * dx + dy * dy + dz * dz;
     }
 }
-}  // namespace detail
 
 // The nearest two are found among squared distances and only their roots are
 // taken: the square root never reverses an order, so the two smallest roots
@@ -365,9 +384,7 @@ inline void cellularSquares(cellularMemo& memo, double x, double y, double z, do
 // a cell before the nearest square whose square lies within a few units in
 // the last place is checked by its root (there is none when even the second
 // smallest square lies farther).
-inline cellularResult cellular(cellularMemo& memo, double x, double y, double z) {
-    double sq[8];
-    detail::cellularSquares(memo, x, y, z, sq);
+inline cellularResult cellularOfSquares(const double (&sq)[8], const double* id) {
     // 81 is the square of the starting distance 9. Without branches, which
     // would go either way from one point to the next: the smallest square
     // and the second smallest (equal to it when two are).
@@ -390,8 +407,15 @@ inline cellularResult cellular(cellularMemo& memo, double x, double y, double z)
             }
         }
     }
-    r.id = memo.id[nearest];
+    r.id = id[nearest];
     return r;
+}
+}  // namespace detail
+
+inline cellularResult cellular(cellularMemo& memo, double x, double y, double z) {
+    double sq[8];
+    detail::cellularSquares(memo, x, y, z, sq);
+    return detail::cellularOfSquares(sq, memo.id);
 }
 
 // The square of cellular's f1: for the styles that only compare f1 with a
@@ -403,6 +427,17 @@ inline double cellularNearestSquare(cellularMemo& memo, double x, double y, doub
     for (double q : sq) s1 = std::min(s1, q);
     return s1;
 }
+
+// cellular and cellularNearestSquare at many points at once, up to
+// cellularBlock of them, bit for bit. As fbmOfPoints does for value noise:
+// every point's block of eight cells is found without a branch, the feature
+// points are placed (or taken from `cache`, if there is one) once per run of
+// points in one block, and the distances go two points at a time.
+inline constexpr std::size_t cellularBlock = 128;
+void cellularOfPoints(cellularBlockCache* cache, const double* x, const double* y, const double* z, std::size_t n,
+                      double* f1, double* f2, double* id);
+void cellularNearestSquares(cellularBlockCache* cache, const double* x, const double* y, const double* z,
+                            std::size_t n, double* square);
 
 // The least square whose root is c or more (c positive), found once per c:
 // since the square root rounds correctly and never decreases,

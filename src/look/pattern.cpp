@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -97,16 +98,18 @@ std::vector<double> everyWhole(int from, int to, std::initializer_list<double> w
 // the estimate.
 double librarySin(double v) { return std::sin(v); }
 
-// The saturated colour wheel, h in [0, 6): red, yellow, green, cyan, blue, magenta.
+// The saturated colour wheel, h in [0, 6): red, yellow, green, cyan, blue,
+// magenta. Each channel of a sixth is 0, 1, f or 1 - f, picked from a table
+// rather than by branches, which would go either way from one cell of
+// stained glass to the next.
 colour hue(double h) {
+    static constexpr std::uint8_t channels[6][3] = {{1, 2, 0}, {3, 1, 0}, {0, 1, 2}, {0, 3, 1}, {2, 0, 1}, {1, 0, 3}};
     const double i = truncTowardZero(h);
     const double f = h - i;
-    if (i == 0.0) return {1.0, f, 0.0};
-    if (i == 1.0) return {1.0 - f, 1.0, 0.0};
-    if (i == 2.0) return {0.0, 1.0, f};
-    if (i == 3.0) return {0.0, 1.0 - f, 1.0};
-    if (i == 4.0) return {f, 0.0, 1.0};
-    return {1.0, 0.0, 1.0 - f};
+    const double value[4] = {0.0, 1.0, f, 1.0 - f};
+    // The last sixth also takes whatever is not 0 to 4.
+    const std::uint8_t* c = channels[static_cast<std::size_t>(i >= 0.0 && i <= 4.0 ? i : 5.0)];
+    return {value[c[0]], value[c[1]], value[c[2]]};
 }
 
 // The segment m changes where pi + atan2(y, x) is a multiple of the sixth
@@ -376,19 +379,32 @@ const double leopardRing = leastSquareReaching(0.33);
 const double nebulaStar = leastSquareReaching(0.09);
 const double golfDimple = leastSquareReaching(0.4);
 
-colour leopard(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    constexpr colour fur = {0.88, 0.64, 0.24};
-    const double f1Square = cellularNearestSquare(memo.cells, 3.2 * x, 3.2 * y, 3.2 * z);
-    if (rootBelow(f1Square, leopardSpot)) return scale(0.82, fur);
-    if (rootBelow(f1Square, leopardRing)) return {0.14, 0.08, 0.04};
-    return fur;
-}
+// The styles made of cellular noise say how far they scale the point before
+// asking the noise, and how its answer colours the point: from the square of
+// f1 alone where a style only compares f1 with constants (`nearestOnly`),
+// from f1, f2 and the id otherwise. cellularStyle puts the two together for
+// one point, cellularRunOf for a row.
+// Their colours are picked by index, not by branches that would go either
+// way along the edges of cells and spots.
+struct leopardLook {
+    static constexpr double at = 3.2;
+    static constexpr bool nearestOnly = true;
+    static colour paint(double f1Square) {
+        constexpr colour fur = {0.88, 0.64, 0.24};
+        // The spot lies within the ring.
+        static constexpr colour inside[3] = {fur, {0.14, 0.08, 0.04}, scale(0.82, fur)};
+        return inside[rootBelow(f1Square, leopardRing) + rootBelow(f1Square, leopardSpot)];
+    }
+};
 
-colour giraffe(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const cellularResult c = cellular(memo.cells, 3.0 * x, 3.0 * y, 3.0 * z);
-    if (c.f2 - c.f1 < 0.1) return {0.93, 0.87, 0.68};
-    return lerp({0.76, 0.46, 0.14}, {0.48, 0.25, 0.08}, clamp01(c.id));
-}
+struct giraffeLook {
+    static constexpr double at = 3.0;
+    static constexpr bool nearestOnly = false;
+    static colour paint(double f1, double f2, double id) {
+        const colour choice[2] = {lerp({0.76, 0.46, 0.14}, {0.48, 0.25, 0.08}, clamp01(id)), {0.93, 0.87, 0.68}};
+        return choice[f2 - f1 < 0.1];
+    }
+};
 
 // The edges of the glowing lines: u within 0.07 of a whole number, v within
 // 0.09. Odd wedges of u are on a line (the last runs round the back, over
@@ -416,11 +432,17 @@ colour neonGrid(patternMemo& memo, double x, double y, double z, const colour& c
     return {0.04, 0.03, 0.11};
 }
 
-colour stainedGlass(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const cellularResult c = cellular(memo.cells, 2.6 * x, 2.6 * y, 2.6 * z);
-    if (c.f2 - c.f1 < 0.09) return {0.05, 0.04, 0.06};
-    return lerp(hue(frac(c.id) * 6.0), patWhite, 0.18);
-}
+struct stainedGlassLook {
+    static constexpr double at = 2.6;
+    static constexpr bool nearestOnly = false;
+    // A cell's own colour, which a row's run works out once for the points
+    // nearest to one cell in a row.
+    static colour cellColour(double id) { return lerp(hue(frac(id) * 6.0), patWhite, 0.18); }
+    static colour paint(double f1, double f2, const colour& cell) {
+        const colour choice[2] = {cell, {0.05, 0.04, 0.06}};
+        return choice[f2 - f1 < 0.09];
+    }
+};
 
 // The styles made of fbm say where they ask the noise and how its value
 // colours the point; fbmStyle puts the two together for one point, fbmRunOf
@@ -467,12 +489,18 @@ struct nebulaLook {
     }
 };
 
-colour golfBall(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    constexpr colour shell = {0.97, 0.97, 0.95};
-    const double f1Square = cellularNearestSquare(memo.cells, 6.0 * x, 6.0 * y, 6.0 * z);
-    if (rootBelow(f1Square, golfDimple)) return scale(0.45 + 0.55 * std::pow(std::sqrt(f1Square) / 0.4, 0.7), shell);
-    return shell;
-}
+// A dimple's shade takes a power, too dear for every point: a row's points
+// are painted as shell, and then those in dimples (`costly`) from a list.
+struct golfBallLook {
+    static constexpr double at = 6.0;
+    static constexpr bool nearestOnly = true;
+    static constexpr colour shell = {0.97, 0.97, 0.95};
+    static bool costly(double f1Square) { return rootBelow(f1Square, golfDimple); }
+    static colour costlyPaint(double f1Square) {
+        return scale(0.45 + 0.55 * std::pow(std::sqrt(f1Square) / 0.4, 0.7), shell);
+    }
+    static colour paint(double f1Square) { return costly(f1Square) ? costlyPaint(f1Square) : shell; }
+};
 
 template <double (*sine)(double)>
 colour woodWith(patternMemo& memo, double x, double y, double z) {
@@ -518,23 +546,72 @@ colour rainGlyph(std::int64_t c, double v) {
 
 constexpr colour rainDark = {0.0, 0.04, 0.015};
 
-colour digitalRain(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const int w = rainColumns.wedgeOf(x, z, memo.lineHint[0]);
-    const int q = rainRows.cellOf(y, memo.lineHint[1]);
-    if (w >= 0 && q >= 0) {
-        const std::int64_t c = w / 5, r = q / 7;
-        const int across = w % 5, down = q % 7;
-        if (across == 0 || across == 4 || down == 0 || down == 6) return rainDark;
-        if (!(latticeUnit(c, r, 7) > 0.3 && latticeUnit(3 * c + across - 1, 5 * r + down - 1, 11) > 0.45)) {
-            return rainDark;
+// Whether the glyph pixel in wedge w and cell q is lit, by w * rainCells +
+// q, worked out once: a pixel looks it up instead of deciding by branches,
+// which would go either way from one glyph pixel to the next.
+constexpr int rainWedges = 28 * 5, rainCells = 14 * 7;
+const std::vector<bool> rainLitTable = [] {
+    std::vector<bool> lit(rainWedges * rainCells);
+    for (int w = 0; w < rainWedges; ++w) {
+        for (int q = 0; q < rainCells; ++q) {
+            const std::int64_t c = w / 5, r = q / 7;
+            const int across = w % 5, down = q % 7;
+            lit[static_cast<std::size_t>(w * rainCells + q)] =
+                across != 0 && across != 4 && down != 0 && down != 6 && latticeUnit(c, r, 7) > 0.3 &&
+                latticeUnit(3 * c + across - 1, 5 * r + down - 1, 11) > 0.45;
         }
-        return rainGlyph(c, lat(y, 14.0));
     }
+    return lit;
+}();
+
+// For a wedge and cell both found (neither -1).
+bool rainLitIn(int w, int q) { return rainLitTable[static_cast<std::size_t>(w * rainCells + q)]; }
+
+// A point too near a line for the tables, from its longitude and latitude.
+colour rainNearLine(double x, double y, double z) {
     const double u = lon(x, z, 28.0);
     const double v = lat(y, 14.0);
     const std::int64_t c = floorInt(u);
     if (!rainLit(c, floorInt(v), frac(u), frac(v))) return rainDark;
     return rainGlyph(c, v);
+}
+
+colour digitalRain(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const int w = rainColumns.wedgeOf(x, z, memo.lineHint[0]);
+    const int q = rainRows.cellOf(y, memo.lineHint[1]);
+    if (w < 0 || q < 0) return rainNearLine(x, y, z);
+    return rainLitIn(w, q) ? rainGlyph(w / 5, lat(y, 14.0)) : rainDark;
+}
+
+// The rain's run: every point dark at first, and a list each of the lit
+// points and of those too near a line, painted after.
+void rainRun(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour&,
+             const colour&, colour* out, bool*) {
+    constexpr std::size_t block = 128;
+    std::uint8_t lit[block], nearLine[block], wedge[block];
+    for (std::size_t start = 0; start < n; start += block) {
+        const std::size_t count = std::min(block, n - start);
+        std::size_t lits = 0, nears = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int w = rainColumns.wedgeOf(x[start + i], z[start + i], memo.lineHint[0]);
+            const int q = rainRows.cellOf(y[start + i], memo.lineHint[1]);
+            const bool found = (w >= 0) & (q >= 0);
+            const bool on = rainLitIn(std::max(w, 0), std::max(q, 0));
+            wedge[i] = static_cast<std::uint8_t>(std::max(w, 0));
+            out[start + i] = rainDark;
+            lit[lits] = nearLine[nears] = static_cast<std::uint8_t>(i);
+            lits += found & on;
+            nears += !found;
+        }
+        for (std::size_t k = 0; k < lits; ++k) {
+            const std::size_t i = lit[k];
+            out[start + i] = rainGlyph(wedge[i] / 5, lat(y[start + i], 14.0));
+        }
+        for (std::size_t k = 0; k < nears; ++k) {
+            const std::size_t i = start + nearLine[k];
+            out[i] = rainNearLine(x[i], y[i], z[i]);
+        }
+    }
 }
 
 struct heatMapLook {
@@ -568,11 +645,14 @@ struct skyLook {
     }
 };
 
-colour dalmatian(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
-    const cellularResult c = cellular(memo.cells, 3.6 * x, 3.6 * y, 3.6 * z);
-    if (c.f1 < 0.14 + 0.22 * c.id && c.id > 0.25) return patInk;
-    return {0.98, 0.98, 0.97};
-}
+struct dalmatianLook {
+    static constexpr double at = 3.6;
+    static constexpr bool nearestOnly = false;
+    static colour paint(double f1, double, double id) {
+        static constexpr colour choice[2] = {{0.98, 0.98, 0.97}, patInk};
+        return choice[f1 < 0.14 + 0.22 * id && id > 0.25];
+    }
+};
 
 colour zigzag(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
     const double tri = std::fabs(2.0 * frac(lon(x, z, 8.0)) - 1.0);
@@ -731,6 +811,26 @@ colour fbmStyle(patternMemo& memo, double x, double y, double z, const colour& c
     return look::paint(memo, fbm(memo.octave, nx, ny, nz), x, y, z, col, col2);
 }
 
+template <class look>
+colour cellularStyle(patternMemo& memo, double x, double y, double z, const colour&, const colour&) {
+    const double cx = look::at * x, cy = look::at * y, cz = look::at * z;
+    if constexpr (look::nearestOnly) {
+        return look::paint(cellularNearestSquare(memo.cells, cx, cy, cz));
+    } else {
+        const cellularResult c = cellular(memo.cells, cx, cy, cz);
+        if constexpr (requires { look::cellColour(0.0); }) {
+            return look::paint(c.f1, c.f2, look::cellColour(c.id));
+        } else {
+            return look::paint(c.f1, c.f2, c.id);
+        }
+    }
+}
+
+constexpr auto leopard = cellularStyle<leopardLook>;
+constexpr auto giraffe = cellularStyle<giraffeLook>;
+constexpr auto stainedGlass = cellularStyle<stainedGlassLook>;
+constexpr auto golfBall = cellularStyle<golfBallLook>;
+constexpr auto dalmatian = cellularStyle<dalmatianLook>;
 constexpr auto nebula = fbmStyle<nebulaLook>;
 constexpr auto heatMap = fbmStyle<heatMapLook>;
 constexpr auto sky = fbmStyle<skyLook>;
@@ -824,6 +924,53 @@ void fbmRunOf(patternMemo& memo, const double* x, const double* y, const double*
     }
 }
 
+// The cellular noise of a row's points a block at a time, then each point's colour.
+template <class look>
+void cellularRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour&,
+                   const colour&, colour* out, bool*) {
+    double cx[cellularBlock], cy[cellularBlock], cz[cellularBlock];
+    double f1[cellularBlock], f2[cellularBlock], id[cellularBlock];
+    for (std::size_t start = 0; start < n; start += cellularBlock) {
+        const std::size_t count = std::min(cellularBlock, n - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            cx[i] = look::at * x[start + i], cy[i] = look::at * y[start + i], cz[i] = look::at * z[start + i];
+        }
+        if constexpr (requires { look::costly(0.0); }) {
+            cellularNearestSquares(memo.blocks, cx, cy, cz, count, f1);
+            std::uint8_t costly[cellularBlock];
+            std::size_t costlyCount = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                out[start + i] = look::shell;
+                costly[costlyCount] = static_cast<std::uint8_t>(i);
+                costlyCount += look::costly(f1[i]);
+            }
+            for (std::size_t k = 0; k < costlyCount; ++k) out[start + costly[k]] = look::costlyPaint(f1[costly[k]]);
+        } else if constexpr (look::nearestOnly) {
+            cellularNearestSquares(memo.blocks, cx, cy, cz, count, f1);
+            for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i]);
+        } else if constexpr (requires { look::cellColour(0.0); }) {
+            cellularOfPoints(memo.blocks, cx, cy, cz, count, f1, f2, id);
+            // The points of a run with one id, without a branch; before the
+            // first point the last id is none.
+            std::uint8_t run[cellularBlock];
+            std::size_t runs = 0;
+            double last = std::numeric_limits<double>::quiet_NaN();
+            for (std::size_t i = 0; i < count; ++i) {
+                runs += id[i] != last;
+                run[i] = static_cast<std::uint8_t>(runs - 1);
+                last = cx[runs - 1] = id[i];
+            }
+            // cx is free again: the runs' ids, then their colours.
+            colour cell[cellularBlock];
+            for (std::size_t r = 0; r < runs; ++r) cell[r] = look::cellColour(cx[r]);
+            for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i], f2[i], cell[run[i]]);
+        } else {
+            cellularOfPoints(memo.blocks, cx, cy, cz, count, f1, f2, id);
+            for (std::size_t i = 0; i < count; ++i) out[start + i] = look::paint(f1[i], f2[i], id[i]);
+        }
+    }
+}
+
 // Nebula's run: the noise and the stars of a block of points together.
 void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
                const colour& col2, colour* out, bool*) {
@@ -875,11 +1022,13 @@ constexpr bool estimating[patternCount] = {
     false, false, false, false, false, true,  false, false, false, false, false, false,
 };
 
-// The styles that work out a row's points together: those made of fbm (the
-// noise of many points at once), and some with sines (two points at a time).
+// The styles that work out a row's points together: those made of noise (of
+// many points at once), the rain, and some with sines (two points at a time);
+// and whether they keep blocks of cells.
 struct styleRun {
     std::size_t style;
     patternRun run;
+    bool cellular = false;
 };
 constexpr styleRun rowRuns[] = {
     {9, pairRunOf<wavesLook, true>},
@@ -890,6 +1039,12 @@ constexpr styleRun rowRuns[] = {
     {29, nebulaRun},
     {33, fbmRunOf<heatMapLook>},
     {34, fbmRunOf<skyLook>},
+    {24, cellularRunOf<leopardLook>, true},
+    {26, cellularRunOf<giraffeLook>, true},
+    {28, cellularRunOf<stainedGlassLook>, true},
+    {30, cellularRunOf<golfBallLook>, true},
+    {35, cellularRunOf<dalmatianLook>, true},
+    {32, rainRun},
 };
 
 template <std::size_t s>
@@ -925,6 +1080,13 @@ patternRun patternRunFor(std::int64_t style) {
 
 bool patternEstimates(std::int64_t style) {
     return style >= 1 && style < patternCount && estimating[static_cast<std::size_t>(style)];
+}
+
+bool patternKeepsCellBlocks(std::int64_t style) {
+    for (const styleRun& entry : rowRuns) {
+        if (static_cast<std::int64_t>(entry.style) == style) return entry.cellular;
+    }
+    return false;
 }
 
 }  // namespace zibber

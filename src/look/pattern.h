@@ -30,6 +30,9 @@ colour patternColor(std::int64_t style, double x, double y, double z, const colo
 struct patternMemo {
     vnoiseMemo octave[3];
     cellularMemo cells;
+    // Where the cellular styles' runs keep the feature points of blocks of
+    // cells met before, if anywhere.
+    cellularBlockCache* blocks = nullptr;
     featureMemo feature;
     // The cells between a style's lines where the last point lay, or -1.
     int lineHint[2] = {-1, -1};
@@ -49,6 +52,9 @@ patternRun patternRunFor(std::int64_t style);
 
 // Whether the run of a style ever estimates a colour.
 bool patternEstimates(std::int64_t style);
+
+// Whether the runs of a style use a patternMemo's `blocks`.
+bool patternKeepsCellBlocks(std::int64_t style);
 
 inline constexpr double colourEstimateError = 1e-10;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "look/noise.h"
@@ -88,32 +89,40 @@ TEST_CASE("noise with a memo gives the plain forms' numbers along any path, cell
     CHECK(wrong == 0);
 }
 
+namespace {
+// Line 0 to 7 of n points, for the noise of many points at once: rows of
+// points as a ball's pixels give them (short slanted steps), long jumps that
+// change every cell at every point, far coordinates, lattice points and
+// signed zeros.
+void pointsOfLine(int line, std::size_t n, double* x, double* y, double* z) {
+    const double step = line < 4 ? 0.013 * (line + 1) : 0.61 * line;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double t = step * static_cast<double>(k);
+        x[k] = -1.3 + 0.9 * t + line;
+        y[k] = 0.7 - 0.4 * t;
+        z[k] = line % 2 == 0 ? 0.2 * t - 0.5 : -0.3 * t;
+    }
+    if (line == 6) {
+        // Beyond 2^28, where the cells are found one point at a time.
+        for (std::size_t k = 0; k < n; ++k) x[k] += 0x1p28 + 0x1p20 * static_cast<double>(k % 2);
+    }
+    if (line == 7) {
+        for (std::size_t k = 0; k < n; ++k) {
+            x[k] = static_cast<double>(k % 3) - 1.0;
+            y[k] = k % 2 == 0 ? -0.0 : 0.0;
+            z[k] = -static_cast<double>(k % 5);
+        }
+    }
+}
+}  // namespace
+
 TEST_CASE("fbmOfPoints gives fbm's numbers at every point of a block, whatever the count") {
-    // Rows of points as a ball's pixels give them (short slanted steps), long
-    // jumps that change every octave's cell at every point, far coordinates,
-    // lattice points and signed zeros; odd and even counts up to a whole block.
+    // Every line of points, odd and even counts up to a whole block.
     std::array<double, fbmBlock> x{}, y{}, z{}, out{};
     std::int64_t wrong = 0;
     for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{38}, fbmBlock}) {
         for (int line = 0; line < 8; ++line) {
-            const double step = line < 4 ? 0.013 * (line + 1) : 0.61 * line;
-            for (std::size_t k = 0; k < n; ++k) {
-                const double t = step * static_cast<double>(k);
-                x[k] = -1.3 + 0.9 * t + line;
-                y[k] = 0.7 - 0.4 * t;
-                z[k] = line % 2 == 0 ? 0.2 * t - 0.5 : -0.3 * t;
-            }
-            if (line == 6) {
-                // Beyond 2^28, where the cells are found one point at a time.
-                for (std::size_t k = 0; k < n; ++k) x[k] += 0x1p28 + 0x1p20 * static_cast<double>(k % 2);
-            }
-            if (line == 7) {
-                for (std::size_t k = 0; k < n; ++k) {
-                    x[k] = static_cast<double>(k % 3) - 1.0;
-                    y[k] = k % 2 == 0 ? -0.0 : 0.0;
-                    z[k] = -static_cast<double>(k % 5);
-                }
-            }
+            pointsOfLine(line, n, x.data(), y.data(), z.data());
             out.fill(-1.0);
             fbmOfPoints(x.data(), y.data(), z.data(), n, out.data());
             for (std::size_t k = 0; k < n; ++k) wrong += out[k] != fbm(x[k], y[k], z[k]);
@@ -122,6 +131,47 @@ TEST_CASE("fbmOfPoints gives fbm's numbers at every point of a block, whatever t
         }
     }
     CHECK(wrong == 0);
+}
+
+TEST_CASE("cellularOfPoints and cellularNearestSquares give cellular's numbers at every point, whatever the count") {
+    // Every line of points as for fbmOfPoints, and points halfway between
+    // neighbouring cells' feature points, whose two nearest squares may come
+    // out equal or a unit in the last place apart, so that the cell met first
+    // must name the point. Without a cache and with one that the lines share.
+    std::array<double, cellularBlock> x{}, y{}, z{}, f1{}, f2{}, id{}, square{};
+    std::int64_t wrong = 0, near = 0;
+    const auto kept = std::make_unique<cellularBlockCache>();
+    for (cellularBlockCache* const cache : {static_cast<cellularBlockCache*>(nullptr), kept.get()}) {
+        for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{38}, cellularBlock}) {
+            for (int line = 0; line < 9; ++line) {
+                pointsOfLine(line, n, x.data(), y.data(), z.data());
+                if (line == 8) {
+                    for (std::size_t k = 0; k < n; ++k) {
+                        const auto c = static_cast<std::int64_t>(k) - 20;
+                        featureCache::entry a, b;
+                        placeFeature(a, c, c % 3, -c);
+                        placeFeature(b, c + 1, c % 3, -c);
+                        x[k] = 0.5 * (a.fx + b.fx), y[k] = 0.5 * (a.fy + b.fy), z[k] = 0.5 * (a.fz + b.fz);
+                    }
+                }
+                f1.fill(-1.0), f2.fill(-1.0), id.fill(-1.0), square.fill(-1.0);
+                cellularOfPoints(cache, x.data(), y.data(), z.data(), n, f1.data(), f2.data(), id.data());
+                cellularNearestSquares(cache, x.data(), y.data(), z.data(), n, square.data());
+                for (std::size_t k = 0; k < n; ++k) {
+                    const cellularResult r = cellular(x[k], y[k], z[k]);
+                    wrong += f1[k] != r.f1 || f2[k] != r.f2 || id[k] != r.id;
+                    wrong += std::sqrt(square[k]) != r.f1;
+                    near += r.f2 <= r.f1 * (1 + 1e-14);
+                }
+                // Nothing beyond the points is written.
+                for (std::size_t k = n; k < cellularBlock; ++k) {
+                    wrong += f1[k] != -1.0 || f2[k] != -1.0 || id[k] != -1.0 || square[k] != -1.0;
+                }
+            }
+        }
+    }
+    CHECK(wrong == 0);
+    CHECK(near > 100);
 }
 
 TEST_CASE("vnoise equals the corner hash at lattice points and floors negative coordinates") {

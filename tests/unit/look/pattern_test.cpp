@@ -299,8 +299,8 @@ TEST_CASE("a style's run gives patternColor's colours, point after point along t
             for (int turn = 0; turn < 4; ++turn) {
                 const mat3 m = rotAxis(std::cos(1.1 * turn + 0.4), 0.7 - turn, std::sin(0.9 * turn) + 0.3, 1.3 + turn);
                 patternMemo memo;
-                featureCache cells;
-                memo.cells.cache = &cells;
+                const auto blocks = std::make_unique<cellularBlockCache>();
+                memo.blocks = blocks.get();
                 for (std::size_t i = 0; i < side; ++i) {
                     std::size_t n = 0;
                     const double dy = static_cast<double>(i) + 0.5 - half;
