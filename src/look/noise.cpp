@@ -265,7 +265,7 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
     }
 #endif
     for (; k < n; ++k) {
-        featureCache::entry e;
+        featurePoint e;
         placeFeature(e, detail::latticeCell(x[k]), detail::latticeCell(y[k]), detail::latticeCell(z[k]));
         const double dx = x[k] - e.fx, dy = y[k] - e.fy, dz = z[k] - e.fz;
         square[k] = dx * dx + dy * dy + dz * dz;

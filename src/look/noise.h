@@ -91,30 +91,16 @@ struct vnoiseMemo {
 void ownFeatureSquares(const double* x, const double* y, const double* z, std::size_t n, double* square,
                        double* id);
 
-// The jittered feature points and ids of cells met before, in a table by the
-// cell's position modulo 8 along each axis, so that no two cells of an 8 by 8
-// by 8 region share a place: the blocks of a row's points share most of
-// their cells with each other and with the rows before.
-struct featureCache {
-    struct entry {
-        std::int64_t cx, cy, cz;
-        double fx, fy, fz, id;
-    };
-    // An entry names a cell that never lands in its place until it is filled.
-    entry entries[512];
-    featureCache() {
-        for (std::int64_t k = 0; k < 512; ++k) entries[k] = {(k & 7) + 1, 0, 0, 0.0, 0.0, 0.0, 0.0};
-    }
+// The jittered feature point of one cell and the cell's id.
+struct featurePoint {
+    double fx, fy, fz, id;
 };
 
-// The eight feature points and ids of the block of cells last asked about,
-// and where to keep the cells met before, if anywhere (a caller that asks
-// about many points provides a cache; one that asks once need not).
+// The eight feature points and ids of the block of cells last asked about.
 struct cellularMemo {
     bool filled = false;
     std::int64_t bx = 0, by = 0, bz = 0;
     double fx[8] = {}, fy[8] = {}, fz[8] = {}, id[8] = {};
-    featureCache* cache = nullptr;
 };
 
 // The feature points and ids of the eight cells of a block, in search order.
@@ -307,7 +293,7 @@ inline __m128i featureHashSteps() {
 
 // The feature point of the cell (cx, cy, cz), within 0.35 of its centre, and
 // the cell's id.
-inline void placeFeature(featureCache::entry& e, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+inline void placeFeature(featurePoint& e, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
 #if ZIBBER_LANES_SSE2
     // The four hashes differ from the cell's own by constants.
     const auto h = static_cast<std::int32_t>(latticeHash(cx, cy, cz));
@@ -325,16 +311,6 @@ inline void placeFeature(featureCache::entry& e, std::int64_t cx, std::int64_t c
     e.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
     e.id = latticeUnit(cx, cy, cz);
 #endif
-    e.cx = cx;
-    e.cy = cy;
-    e.cz = cz;
-}
-
-// The same, kept in the cache.
-inline const featureCache::entry& featureAt(featureCache& cache, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
-    featureCache::entry& e = cache.entries[(cx & 7) | (cy & 7) << 3 | (cz & 7) << 6];
-    if (!(e.cx == cx && e.cy == cy && e.cz == cz)) placeFeature(e, cx, cy, cz);
-    return e;
 }
 
 // The feature points of the eight cells from (bx, by, bz), in search order.
@@ -343,9 +319,8 @@ inline void fillCellularMemo(cellularMemo& memo, std::int64_t bx, std::int64_t b
     for (std::int64_t cz = bz; cz <= bz + 1; ++cz) {
         for (std::int64_t cy = by; cy <= by + 1; ++cy) {
             for (std::int64_t cx = bx; cx <= bx + 1; ++cx, ++k) {
-                featureCache::entry own;
-                if (memo.cache == nullptr) placeFeature(own, cx, cy, cz);
-                const featureCache::entry& f = memo.cache != nullptr ? featureAt(*memo.cache, cx, cy, cz) : own;
+                featurePoint f;
+                placeFeature(f, cx, cy, cz);
                 memo.fx[k] = f.fx;
                 memo.fy[k] = f.fy;
                 memo.fz[k] = f.fz;

@@ -69,10 +69,6 @@ TEST_CASE("noise with a memo gives the plain forms' numbers along any path, cell
     vnoiseMemo octave[3];
     vnoiseMemo one;
     cellularMemo cells;
-    // The same again with the cells kept in a cache, as a ball's drawing keeps them.
-    cellularMemo cached;
-    featureCache kept;
-    cached.cache = &kept;
     std::int64_t wrong = 0;
     for (int line = 0; line < 12; ++line) {
         const double dx = std::sin(line * 1.3) * 0.07, dy = std::cos(line * 0.7) * 0.05, dz = (line % 3 - 1) * 0.09;
@@ -80,10 +76,9 @@ TEST_CASE("noise with a memo gives the plain forms' numbers along any path, cell
         for (int i = 0; i < 400; ++i, x += dx, y += dy, z += dz) {
             wrong += vnoise(one, x, y, z) != vnoise(x, y, z);
             wrong += fbm(octave, x, y, z) != fbm(x, y, z);
-            const cellularResult a = cellular(cells, x, y, z), b = cellular(x, y, z), c = cellular(cached, x, y, z);
+            const cellularResult a = cellular(cells, x, y, z), b = cellular(x, y, z);
             wrong += a.f1 != b.f1 || a.f2 != b.f2 || a.id != b.id;
-            wrong += c.f1 != b.f1 || c.f2 != b.f2 || c.id != b.id;
-            wrong += std::sqrt(cellularNearestSquare(cached, x, y, z)) != b.f1;
+            wrong += std::sqrt(cellularNearestSquare(cells, x, y, z)) != b.f1;
         }
     }
     CHECK(wrong == 0);
@@ -148,7 +143,7 @@ TEST_CASE("cellularOfPoints and cellularNearestSquares give cellular's numbers a
                 if (line == 8) {
                     for (std::size_t k = 0; k < n; ++k) {
                         const auto c = static_cast<std::int64_t>(k) - 20;
-                        featureCache::entry a, b;
+                        featurePoint a, b;
                         placeFeature(a, c, c % 3, -c);
                         placeFeature(b, c + 1, c % 3, -c);
                         x[k] = 0.5 * (a.fx + b.fx), y[k] = 0.5 * (a.fy + b.fy), z[k] = 0.5 * (a.fz + b.fz);
