@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/lanes.h"
 #include "core/rounding.h"
 #include "look/pattern.h"
 #include "look/surface.h"
@@ -17,6 +18,8 @@ namespace {
 
 // Also sends a NaN to 0, so that no pixel byte is ever made from one.
 inline double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
+// The same for two pixels at once: min and max of lanes are std::min and std::max lane by lane.
+inline lanes clamp01(lanes v) { return min(lanes(1.0), max(lanes(0.0), v)); }
 
 inline std::uint32_t channelByte(double v) { return static_cast<std::uint32_t>(truncInt(255 * v)); }
 
@@ -53,6 +56,47 @@ inline bool clearOfWhole(double q) {
 // even clamped channels clear of whole numbers.)
 inline bool clampedOrClear(double v, double q) {
     return (v > 1 + byteMargin) | (v < -byteMargin) | clearOfWhole(q);
+}
+
+// The last value before a channel's truncation, for one pixel or two: with
+// the dither its level (tOrAv the threshold), without it its premultiplied
+// byte (tOrAv the alpha).
+template <bool dithered, class V>
+V lastValue(V c, V s, V h, V tOrAv) {
+    const V light = clamp01(c * s + h);
+    if constexpr (dithered) {
+        return light * levels + tOrAv;
+    } else {
+        return 255 * (light * tOrAv);
+    }
+}
+
+// A pixel of the dither with an alpha other than 1, which only a rim pixel
+// ever has before it is made whole. (Kept out of the common path.)
+std::uint32_t partialLevels(double av, std::int64_t lr, std::int64_t lg, std::int64_t lb) {
+    return channelByte(av) << 24 | channelByte(static_cast<double>(lr) / levels * av) << 16 |
+           channelByte(static_cast<double>(lg) / levels * av) << 8 |
+           channelByte(static_cast<double>(lb) / levels * av);
+}
+
+// A visible pixel (av > 0, with the dither av >= 1) from its channels' last values.
+template <bool dithered>
+inline std::uint32_t packed(double av, const double (&q)[3]) {
+    if constexpr (dithered) {
+        // The channels lie in [0, 1] and t in (0, 1): the values are
+        // never negative, so truncation is their floor, and the level
+        // is one of 0 to 4.
+        const std::int64_t lr = truncInt(q[0]);
+        const std::int64_t lg = truncInt(q[1]);
+        const std::int64_t lb = truncInt(q[2]);
+        if (av != 1) return partialLevels(av, lr, lg, lb);
+        return 0xFF000000u | levelBytes[static_cast<std::size_t>(lr)] << 16 |
+               levelBytes[static_cast<std::size_t>(lg)] << 8 | levelBytes[static_cast<std::size_t>(lb)];
+    } else {
+        // channelByte(light * av), the premultiplied channel.
+        return channelByte(av) << 24 | static_cast<std::uint32_t>(truncInt(q[0])) << 16 |
+               static_cast<std::uint32_t>(truncInt(q[1])) << 8 | static_cast<std::uint32_t>(truncInt(q[2]));
+    }
 }
 
 // One variant per combination of the retro look and the plain style, so that
@@ -97,12 +141,15 @@ void drawPixels(ball& b, std::int64_t blockSize) {
         memo.blocks = blocks.get();
     }
     const patternRun run = patternRunFor(b.style);
+    // Each coordinate's row has room for one more value: a pair that is one
+    // pixel stores two.
+    const std::size_t stride = width + 1;
     std::vector<double> coords;
     std::vector<colour> colours;
     // bool is not a vector's element type here: its elements must be addressable.
     std::unique_ptr<bool[]> estimated;
     if constexpr (!plain) {
-        coords.resize(3 * width);
+        coords.resize(3 * stride);
         colours.resize(width);
     }
     if constexpr (estimating) estimated = std::make_unique<bool[]>(width);
@@ -117,92 +164,82 @@ void drawPixels(ball& b, std::int64_t blockSize) {
         if (first == end) continue;
         const double* thresholds = &bayer[static_cast<std::size_t>(8 * ((i / blockSize) % 8))];
 
+        // The pixels go by pairs, (j, k) with k = j + 1, or k = j for the
+        // last pixel of a row with an odd count, which is then done twice.
         if constexpr (!plain) {
             // Into the ball's own coordinates: the transpose of rot.
             double* xs = coords.data();
-            double* ys = xs + width;
-            double* zs = ys + width;
+            double* ys = xs + stride;
+            double* zs = ys + stride;
             const float* nr = normals + 3 * rowStart;
-            for (std::size_t j = first; j < end; ++j) {
-                const double nx = nr[3 * j];
-                const double ny = nr[3 * j + 1];
-                const double nz = nr[3 * j + 2];
-                xs[j - first] = m[0] * nx + m[3] * ny + m[6] * nz;
-                ys[j - first] = m[1] * nx + m[4] * ny + m[7] * nz;
-                zs[j - first] = m[2] * nx + m[5] * ny + m[8] * nz;
+            for (std::size_t j = first; j < end; j += 2) {
+                const std::size_t k = std::min(j + 1, end - 1);
+                const lanes nx(nr[3 * j], nr[3 * k]);
+                const lanes ny(nr[3 * j + 1], nr[3 * k + 1]);
+                const lanes nz(nr[3 * j + 2], nr[3 * k + 2]);
+                (m[0] * nx + m[3] * ny + m[6] * nz).store(xs + (j - first));
+                (m[1] * nx + m[4] * ny + m[7] * nz).store(ys + (j - first));
+                (m[2] * nx + m[5] * ny + m[8] * nz).store(zs + (j - first));
             }
             run(memo, xs, ys, zs, end - first, col, col2, colours.data(), estimated.get());
         }
 
-        for (std::size_t j = first; j < end; ++j) {
-            double av = a[j];
-            if (av <= 0) {
-                o[j] = 0;
-                continue;
-            }
-            double t = 0;
-            if constexpr (dithered) {
-                t = thresholds[matrixColumn[j]];
-                // Hard edges: a rim pixel is either fully there or not at all.
-                if (av < 1) {
-                    if (av > t) {
-                        av = 1;
-                    } else {
-                        o[j] = 0;
-                        continue;
-                    }
-                }
+        for (std::size_t j = first; j < end; j += 2) {
+            const std::size_t k = std::min(j + 1, end - 1);
+            const std::size_t pair[2] = {j, k};
+            const lanes avs(a[j], a[k]);
+            const lanes ts = dithered ? lanes(thresholds[matrixColumn[j]], thresholds[matrixColumn[k]]) : lanes(0.0);
+            const lanes ss(shade[rowStart + j], shade[rowStart + k]);
+            const lanes hs(spec[rowStart + j], spec[rowStart + k]);
+            const colour& c0 = plain ? col : colours[j - first];
+            const colour& c1 = plain ? col : colours[k - first];
+            // The channels' last values before truncation, by channel then pixel.
+            double qs[3][2];
+            for (int ch = 0; ch < 3; ++ch) {
+                lastValue<dithered>(lanes(c0[ch], c1[ch]), ss, hs, dithered ? ts : avs).store(qs[ch]);
             }
 
-            const double s = shade[rowStart + j];
-            const double h = spec[rowStart + j];
-            // The last values before the channels' truncation: with the dither
-            // their levels, without it their premultiplied bytes.
-            auto lastValues = [&](const colour& c, double (&q)[3]) {
-                for (int ch = 0; ch < 3; ++ch) {
-                    const double light = clamp01(c[ch] * s + h);
-                    q[ch] = dithered ? light * levels + t : 255 * (light * av);
+            for (int p = 0; p < 2; ++p) {
+                const std::size_t jp = pair[p];
+                double av = a[jp];
+                const double t = p == 0 ? ts.first() : ts.second();
+                double q[3] = {qs[0][p], qs[1][p], qs[2][p]};
+                if (av <= 0) {
+                    o[jp] = 0;
+                    continue;
                 }
-            };
-            double q[3];
-            lastValues(plain ? col : colours[j - first], q);
-            if constexpr (estimating) {
-                // An estimated colour decides the bytes only where every
-                // channel lies clear of the whole numbers its truncation cuts
-                // at (or, without the dither, is clamped with room to spare).
-                if (estimated[j - first]) {
-                    const colour& c = colours[j - first];
-                    bool certain = true;
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const double v = c[ch] * s + h;
-                        certain &= dithered ? clearOfWhole(q[ch]) : clampedOrClear(v, q[ch]);
-                    }
-                    if (!certain) {
-                        lastValues(patternColor(b.style, coords[j - first], coords[width + j - first],
-                                                coords[2 * width + j - first], col, col2),
-                                   q);
+                if constexpr (dithered) {
+                    // Hard edges: a rim pixel is either fully there or not at all.
+                    if (av < 1) {
+                        if (av > t) {
+                            av = 1;
+                        } else {
+                            o[jp] = 0;
+                            continue;
+                        }
                     }
                 }
-            }
-            if constexpr (dithered) {
-                // The channels lie in [0, 1] and t in (0, 1): the values are
-                // never negative, so truncation is their floor, and the level
-                // is one of 0 to 4.
-                const std::int64_t lr = truncInt(q[0]);
-                const std::int64_t lg = truncInt(q[1]);
-                const std::int64_t lb = truncInt(q[2]);
-                if (av == 1) {
-                    o[j] = 0xFF000000u | levelBytes[static_cast<std::size_t>(lr)] << 16 |
-                           levelBytes[static_cast<std::size_t>(lg)] << 8 | levelBytes[static_cast<std::size_t>(lb)];
-                } else {
-                    o[j] = channelByte(av) << 24 | channelByte(static_cast<double>(lr) / levels * av) << 16 |
-                           channelByte(static_cast<double>(lg) / levels * av) << 8 |
-                           channelByte(static_cast<double>(lb) / levels * av);
+                if constexpr (estimating) {
+                    // An estimated colour decides the bytes only where every
+                    // channel lies clear of the whole numbers its truncation cuts
+                    // at (or, without the dither, is clamped with room to spare).
+                    if (estimated[jp - first]) {
+                        const double s = shade[rowStart + jp];
+                        const double h = spec[rowStart + jp];
+                        const colour& c = colours[jp - first];
+                        bool certain = true;
+                        for (int ch = 0; ch < 3; ++ch) {
+                            const double v = c[ch] * s + h;
+                            certain &= dithered ? clearOfWhole(q[ch]) : clampedOrClear(v, q[ch]);
+                        }
+                        if (!certain) {
+                            const colour exact = patternColor(b.style, coords[jp - first], coords[stride + jp - first],
+                                                              coords[2 * stride + jp - first], col, col2);
+                            for (int ch = 0; ch < 3; ++ch) q[ch] = lastValue<dithered>(exact[ch], s, h, dithered ? t : av);
+                        }
+                    }
                 }
-            } else {
-                // channelByte(light * av), the premultiplied channel.
-                o[j] = channelByte(av) << 24 | static_cast<std::uint32_t>(truncInt(q[0])) << 16 |
-                       static_cast<std::uint32_t>(truncInt(q[1])) << 8 | static_cast<std::uint32_t>(truncInt(q[2]));
+                o[jp] = packed<dithered>(av, q);
             }
         }
     }
