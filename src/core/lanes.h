@@ -10,8 +10,14 @@
 #define ZIBBER_LANES_SSE2 1
 #endif
 #include <cmath>
+#include <cstdint>
 
 namespace zibber {
+
+// Two 32-bit integers made from the lanes.
+struct wholePair {
+    std::int32_t first, second;
+};
 
 #if ZIBBER_LANES_SSE2
 
@@ -53,6 +59,17 @@ inline lanes min(lanes a, lanes b) { return lanes(_mm_min_pd(b.v, a.v)); }
 inline lanes absOf(lanes a) { return lanes(_mm_andnot_pd(lanes(-0.0).v, a.v)); }
 // Bit k set where lane k of a is less than that of b (never for a NaN).
 inline unsigned lessMask(lanes a, lanes b) { return static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(a.v, b.v))); }
+// Bit k set where lane k of a equals that of b (never for a NaN).
+inline unsigned equalMask(lanes a, lanes b) { return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(a.v, b.v))); }
+
+// Each lane truncated toward zero, as a 32-bit integer: for values of
+// magnitude below 2^31.
+inline wholePair truncWholes(lanes a) {
+    const __m128i w = _mm_cvttpd_epi32(a.v);
+    return {_mm_cvtsi128_si32(w), _mm_cvtsi128_si32(_mm_shuffle_epi32(w, 1))};
+}
+// Each lane's whole part toward zero, for the same values.
+inline lanes truncated(lanes a) { return lanes(_mm_cvtepi32_pd(_mm_cvttpd_epi32(a.v))); }
 
 #else
 
@@ -85,6 +102,12 @@ inline lanes max(lanes x, lanes y) { return {maxOf(x.a, y.a), maxOf(x.b, y.b)}; 
 inline lanes min(lanes x, lanes y) { return {minOf(x.a, y.a), minOf(x.b, y.b)}; }
 inline lanes absOf(lanes x) { return {std::fabs(x.a), std::fabs(x.b)}; }
 inline unsigned lessMask(lanes x, lanes y) { return (x.a < y.a ? 1u : 0u) | (x.b < y.b ? 2u : 0u); }
+inline unsigned equalMask(lanes x, lanes y) { return (x.a == y.a ? 1u : 0u) | (x.b == y.b ? 2u : 0u); }
+
+inline wholePair truncWholes(lanes x) { return {static_cast<std::int32_t>(x.a), static_cast<std::int32_t>(x.b)}; }
+inline lanes truncated(lanes x) {
+    return {static_cast<double>(static_cast<std::int32_t>(x.a)), static_cast<double>(static_cast<std::int32_t>(x.b))};
+}
 
 #endif
 

@@ -35,6 +35,18 @@ constexpr std::array<std::uint32_t, 5> levelBytes = [] {
     return bytes;
 }();
 
+// The words of opaque pixels of the dither, by their levels (red * 25 + green * 5 + blue).
+constexpr std::size_t levelCount = levelBytes.size();
+static_assert(levels + 1 == levelCount);
+constexpr std::array<std::uint32_t, levelCount * levelCount * levelCount> opaqueWords = [] {
+    std::array<std::uint32_t, levelCount * levelCount * levelCount> words{};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i] = 0xFF000000u | levelBytes[i / (levelCount * levelCount)] << 16 |
+                   levelBytes[i / levelCount % levelCount] << 8 | levelBytes[i % levelCount];
+    }
+    return words;
+}();
+
 // How far from a whole number the last value before a channel's truncation
 // must lie for an estimated colour to give the exact colour's byte. An
 // estimate is within colourEstimateError of the colour; the light multiplies
@@ -48,6 +60,11 @@ constexpr double byteMargin = 1e-6;
 inline bool clearOfWhole(double q) {
     const double f = q - static_cast<double>(truncInt(q));
     return std::fabs(f - 0.5) < 0.5 - byteMargin;
+}
+
+// clearOfWhole for two pixels: bit k set where lane k is clear.
+inline unsigned clearOfWhole(lanes q) {
+    return lessMask(absOf(q - truncated(q) - 0.5), lanes(0.5 - byteMargin));
 }
 
 // The same, for the light v of a channel (before its clamp) that the clamp
@@ -193,11 +210,27 @@ void drawPixels(ball& b, std::int64_t blockSize) {
             const lanes hs(spec[rowStart + j], spec[rowStart + k]);
             const colour& c0 = plain ? col : colours[j - first];
             const colour& c1 = plain ? col : colours[k - first];
+            lanes ql[3];
+            for (int ch = 0; ch < 3; ++ch) ql[ch] = lastValue<dithered>(lanes(c0[ch], c1[ch]), ss, hs, dithered ? ts : avs);
+            if constexpr (dithered) {
+                // The common case, both pixels opaque and their colours
+                // certain: each word straight from its levels, as below.
+                unsigned uncertain = 0;
+                if constexpr (estimating) {
+                    uncertain = (estimated[j - first] ? 1u : 0u) | (estimated[k - first] ? 2u : 0u);
+                    uncertain &= ~(clearOfWhole(ql[0]) & clearOfWhole(ql[1]) & clearOfWhole(ql[2]));
+                }
+                if (equalMask(avs, lanes(1.0)) == 3 && uncertain == 0) {
+                    constexpr auto count = static_cast<double>(levelCount);
+                    const wholePair w = truncWholes((truncated(ql[0]) * count + truncated(ql[1])) * count + truncated(ql[2]));
+                    o[k] = opaqueWords[static_cast<std::size_t>(w.second)];
+                    o[j] = opaqueWords[static_cast<std::size_t>(w.first)];
+                    continue;
+                }
+            }
             // The channels' last values before truncation, by channel then pixel.
             double qs[3][2];
-            for (int ch = 0; ch < 3; ++ch) {
-                lastValue<dithered>(lanes(c0[ch], c1[ch]), ss, hs, dithered ? ts : avs).store(qs[ch]);
-            }
+            for (int ch = 0; ch < 3; ++ch) ql[ch].store(qs[ch]);
 
             for (int p = 0; p < 2; ++p) {
                 const std::size_t jp = pair[p];
