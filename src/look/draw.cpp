@@ -74,6 +74,9 @@ inline unsigned clearOfWhole(lanes q) {
 inline bool clampedOrClear(double v, double q) {
     return (v > 1 + byteMargin) | (v < -byteMargin) | clearOfWhole(q);
 }
+inline unsigned clampedOrClear(lanes v, lanes q) {
+    return lessMask(lanes(1 + byteMargin), v) | lessMask(v, lanes(-byteMargin)) | clearOfWhole(q);
+}
 
 // The last value before a channel's truncation, for one pixel or two: with
 // the dither its level (tOrAv the threshold), without it its premultiplied
@@ -212,19 +215,34 @@ void drawPixels(ball& b, std::int64_t blockSize) {
             const colour& c1 = plain ? col : colours[k - first];
             lanes ql[3];
             for (int ch = 0; ch < 3; ++ch) ql[ch] = lastValue<dithered>(lanes(c0[ch], c1[ch]), ss, hs, dithered ? ts : avs);
-            if constexpr (dithered) {
-                // The common case, both pixels opaque and their colours
-                // certain: each word straight from its levels, as below.
-                unsigned uncertain = 0;
-                if constexpr (estimating) {
-                    uncertain = (estimated[j - first] ? 1u : 0u) | (estimated[k - first] ? 2u : 0u);
-                    uncertain &= ~(clearOfWhole(ql[0]) & clearOfWhole(ql[1]) & clearOfWhole(ql[2]));
+
+            // The common case, both pixels whole (with the dither opaque,
+            // without it visible) and their colours certain: their words
+            // straight from the lanes, as the pixel by pixel way below.
+            unsigned uncertain = 0;
+            if constexpr (estimating) {
+                unsigned clear = 3;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const lanes v = lanes(c0[ch], c1[ch]) * ss + hs;
+                    clear &= dithered ? clearOfWhole(ql[ch]) : clampedOrClear(v, ql[ch]);
                 }
+                uncertain = ((estimated[j - first] ? 1u : 0u) | (estimated[k - first] ? 2u : 0u)) & ~clear;
+            }
+            if constexpr (dithered) {
                 if (equalMask(avs, lanes(1.0)) == 3 && uncertain == 0) {
                     constexpr auto count = static_cast<double>(levelCount);
                     const wholePair w = truncWholes((truncated(ql[0]) * count + truncated(ql[1])) * count + truncated(ql[2]));
                     o[k] = opaqueWords[static_cast<std::size_t>(w.second)];
                     o[j] = opaqueWords[static_cast<std::size_t>(w.first)];
+                    continue;
+                }
+            } else {
+                // (With av at most 1 each channel's byte is below 256, so adding is or-ing.)
+                if ((lessMask(lanes(0.0), avs) & ~lessMask(lanes(1.0), avs)) == 3 && uncertain == 0) {
+                    const wholePair rgb = truncWholes((truncated(ql[0]) * 256 + truncated(ql[1])) * 256 + truncated(ql[2]));
+                    const wholePair alphaBytes = truncWholes(255 * avs);
+                    o[k] = static_cast<std::uint32_t>(alphaBytes.second) << 24 | static_cast<std::uint32_t>(rgb.second);
+                    o[j] = static_cast<std::uint32_t>(alphaBytes.first) << 24 | static_cast<std::uint32_t>(rgb.first);
                     continue;
                 }
             }
