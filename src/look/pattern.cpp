@@ -906,18 +906,26 @@ void pairRunOf(patternMemo& memo, const double* x, const double* y, const double
     });
 }
 
+// The noise of `count` (at most fbmBlock) of a row's points from `start`,
+// asked where the style's look asks it.
+template <class look>
+void fbmOfRowBlock(const double* x, const double* y, const double* z, std::size_t start, std::size_t count, double* f) {
+    double nx[fbmBlock], ny[fbmBlock], nz[fbmBlock];
+    for (std::size_t i = 0; i < count; ++i) {
+        nx[i] = x[start + i], ny[i] = y[start + i], nz[i] = z[start + i];
+        look::at(nx[i], ny[i], nz[i]);
+    }
+    fbmOfPoints(nx, ny, nz, count, f);
+}
+
 // The noise of a row's points a block at a time, then each point's colour.
 template <class look>
 void fbmRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
               const colour& col2, colour* out, bool*) {
-    double nx[fbmBlock], ny[fbmBlock], nz[fbmBlock], f[fbmBlock];
+    double f[fbmBlock];
     for (std::size_t start = 0; start < n; start += fbmBlock) {
         const std::size_t count = std::min(fbmBlock, n - start);
-        for (std::size_t i = 0; i < count; ++i) {
-            nx[i] = x[start + i], ny[i] = y[start + i], nz[i] = z[start + i];
-            look::at(nx[i], ny[i], nz[i]);
-        }
-        fbmOfPoints(nx, ny, nz, count, f);
+        fbmOfRowBlock<look>(x, y, z, start, count, f);
         for (std::size_t i = 0; i < count; ++i) {
             out[start + i] = look::paint(memo, f[i], x[start + i], y[start + i], z[start + i], col, col2);
         }
@@ -974,15 +982,11 @@ void cellularRunOf(patternMemo& memo, const double* x, const double* y, const do
 // Nebula's run: the noise and the stars of a block of points together.
 void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, std::size_t n, const colour& col,
                const colour& col2, colour* out, bool*) {
-    double nx[fbmBlock], ny[fbmBlock], nz[fbmBlock], f[fbmBlock];
+    double f[fbmBlock];
     double sx[fbmBlock], sy[fbmBlock], sz[fbmBlock], square[fbmBlock], id[fbmBlock];
     for (std::size_t start = 0; start < n; start += fbmBlock) {
         const std::size_t count = std::min(fbmBlock, n - start);
-        for (std::size_t i = 0; i < count; ++i) {
-            nx[i] = x[start + i], ny[i] = y[start + i], nz[i] = z[start + i];
-            nebulaLook::at(nx[i], ny[i], nz[i]);
-        }
-        fbmOfPoints(nx, ny, nz, count, f);
+        fbmOfRowBlock<nebulaLook>(x, y, z, start, count, f);
         for (std::size_t i = 0; i < count; ++i) {
             sx[i] = 9.0 * x[start + i], sy[i] = 9.0 * y[start + i], sz[i] = 9.0 * z[start + i];
         }
