@@ -54,26 +54,17 @@ constexpr std::array<std::uint32_t, levelCount * levelCount * levelCount> opaque
 // the rounding of a few operations stays far below this.
 constexpr double byteMargin = 1e-6;
 
-// Whether a value q in [0, 256), the last before a truncation, lies clear of
-// whole numbers by the margin, so that an estimate of it truncates as the exact
-// value does. (No branches: the three channels are asked together.)
-inline bool clearOfWhole(double q) {
-    const double f = q - static_cast<double>(truncInt(q));
-    return std::fabs(f - 0.5) < 0.5 - byteMargin;
-}
-
-// clearOfWhole for two pixels: bit k set where lane k is clear.
+// Whether the values q in [0, 256) of two pixels, the last before a
+// truncation, lie clear of whole numbers by the margin, so that an estimate
+// of each truncates as the exact value does: bit k set where lane k is clear.
 inline unsigned clearOfWhole(lanes q) {
     return lessMask(absOf(q - truncated(q) - 0.5), lanes(0.5 - byteMargin));
 }
 
-// The same, for the light v of a channel (before its clamp) that the clamp
+// The same, for the lights v of a channel (before its clamp) that the clamp
 // may decide instead: where it is clamped with room to spare, the byte is
 // that of 0 or 1 whatever the estimate. (With the dither the thresholds keep
 // even clamped channels clear of whole numbers.)
-inline bool clampedOrClear(double v, double q) {
-    return (v > 1 + byteMargin) | (v < -byteMargin) | clearOfWhole(q);
-}
 inline unsigned clampedOrClear(lanes v, lanes q) {
     return lessMask(lanes(1 + byteMargin), v) | lessMask(v, lanes(-byteMargin)) | clearOfWhole(q);
 }
@@ -271,23 +262,14 @@ void drawPixels(ball& b, std::int64_t blockSize) {
                     }
                 }
                 if constexpr (estimating) {
-                    // An estimated colour decides the bytes only where every
-                    // channel lies clear of the whole numbers its truncation cuts
-                    // at (or, without the dither, is clamped with room to spare).
-                    if (estimated[jp - first]) {
+                    // An estimated colour that the pair's test found too near
+                    // a truncation gives way to the exact one.
+                    if ((uncertain >> p) & 1u) {
                         const double s = shade[rowStart + jp];
                         const double h = spec[rowStart + jp];
-                        const colour& c = colours[jp - first];
-                        bool certain = true;
-                        for (int ch = 0; ch < 3; ++ch) {
-                            const double v = c[ch] * s + h;
-                            certain &= dithered ? clearOfWhole(q[ch]) : clampedOrClear(v, q[ch]);
-                        }
-                        if (!certain) {
-                            const colour exact = patternColor(b.style, coords[jp - first], coords[stride + jp - first],
-                                                              coords[2 * stride + jp - first], col, col2);
-                            for (int ch = 0; ch < 3; ++ch) q[ch] = lastValue<dithered>(exact[ch], s, h, dithered ? t : av);
-                        }
+                        const colour exact = patternColor(b.style, coords[jp - first], coords[stride + jp - first],
+                                                          coords[2 * stride + jp - first], col, col2);
+                        for (int ch = 0; ch < 3; ++ch) q[ch] = lastValue<dithered>(exact[ch], s, h, dithered ? t : av);
                     }
                 }
                 o[jp] = packed<dithered>(av, q);
