@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "core/lanes.h"
+
 namespace zibber {
 
 namespace {
@@ -227,9 +229,12 @@ bool moveWithoutTurning(ball& b, const frameMotion& f) {
 
     // Snapping tiny spins to zero lets a settled ball keep its orientation
     // exactly, so it is never redrawn.
-    if (std::abs(omega) < spinSnap) omega = 0;
-    if (std::abs(wx) < spinSnap) wx = 0;
-    if (std::abs(wy) < spinSnap) wy = 0;
+    // (As selections: which spins snap changes from one ball to the next,
+    // too often for a branch to guess.)
+    omega = zeroWhereLess(omega, std::abs(omega), spinSnap);
+    const lanes tumble = zeroWhereLess(lanes(wx, wy), absOf(lanes(wx, wy)), lanes(spinSnap));
+    wx = tumble.first();
+    wy = tumble.second();
     b.x = x;
     b.y = y;
     b.vx = vx;
