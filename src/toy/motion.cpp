@@ -257,7 +257,7 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
 void moveBalls(double dt, double cursorX, double cursorY) {
     const world& w = *theWorld;
     // The turns wait until every ball has moved: nothing else reads an
-    // orientation, and two at a time they cost less.
+    // orientation, and four at a time they cost less.
     static std::vector<turn> turns;
     turns.clear();
     const frameMotion f(w, dt, cursorX, cursorY);
