@@ -104,7 +104,8 @@ struct frameMotion {
 // Everything of a step but the turn: whether the ball turns at all. The
 // ball's numbers are worked on as locals and stored once at the end, so that
 // no store to the ball makes the compiler read the frame's numbers again.
-bool moveWithoutTurning(ball& b, const frameMotion& f) {
+// (Inline: a call per ball costs more than the copy for integrate.)
+inline bool moveWithoutTurning(ball& b, const frameMotion& f) {
     const double dt = f.dt;
     const double side = static_cast<double>(b.size);
     const double r = b.r;
