@@ -19,19 +19,45 @@ constexpr double coincident = 0.001;  // px
 // What a collision reads and writes of one ball. The sweep keeps these side
 // by side in memory for every ball in sorted order, works on them and writes
 // the results back at its end; the inverse mass is worked out once per pass.
+// The centre and the left edge are kept beside the corner and worked out
+// again whenever it moves: the sweep tests far more pairs than it moves
+// balls, and the tests need only these three numbers and the radius, first
+// in the record.
 struct body {
+    double cx, cy;  // the disc's centre: the corner plus the half side
+    double r;
+    double left;    // the disc's left edge: the centre minus the radius
     double x, y;    // the window's corner, as in the ball
     double half;    // half the window's side
-    double r;
     double vx, vy;
     double omega;
     double inverseMass;  // mass goes with the disc's area; the hand holds a dragged ball still
     bool dragging;
+
+    void moveTo(double toX, double toY) {
+        x = toX;
+        y = toY;
+        cx = x + half;
+        cy = y + half;
+        left = cx - r;
+    }
 };
 
 body bodyOf(const ball& b) {
-    return {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r, b.vx, b.vy, b.omega,
-            b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
+    const double half = static_cast<double>(b.size) * 0.5;
+    const double cx = b.x + half;
+    return {.cx = cx,
+            .cy = b.y + half,
+            .r = b.r,
+            .left = cx - b.r,
+            .x = b.x,
+            .y = b.y,
+            .half = half,
+            .vx = b.vx,
+            .vy = b.vy,
+            .omega = b.omega,
+            .inverseMass = b.dragging ? 0 : 1 / (b.r * b.r),
+            .dragging = b.dragging};
 }
 
 void writeBack(const body& p, ball& b) {
@@ -68,10 +94,8 @@ inline void resolve(body& a, body& b, double dx, double dy, double sumR, double 
     if (w == 0) return;
 
     const double overlap = sumR - dist;
-    a.x -= ia * overlap * nx / w;
-    a.y -= ia * overlap * ny / w;
-    b.x += ib * overlap * nx / w;
-    b.y += ib * overlap * ny / w;
+    a.moveTo(a.x - ia * overlap * nx / w, a.y - ia * overlap * ny / w);
+    b.moveTo(b.x + ib * overlap * nx / w, b.y + ib * overlap * ny / w);
 
     // Whether the pair approaches, and how fast, goes either way from one
     // pair to the next, so the bounce is worked out in any case and kept only
@@ -96,8 +120,6 @@ inline void resolve(body& a, body& b, double dx, double dy, double sumR, double 
     a.omega = pick(approaching, aOmega, a.omega);
     b.omega = pick(approaching, bOmega, b.omega);
 }
-
-double leftOf(const body& p) { return p.x + p.half - p.r; }
 
 // Restitution between balls, and the closing speed below which they do not
 // bounce.
@@ -125,7 +147,7 @@ void collideAll() {
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         order[i] = i;
-        keys[i] = leftOf(unsorted[i]);
+        keys[i] = unsorted[i].left;
     }
     bool moved = false;
     for (std::size_t i = 1; i < n; ++i) {
@@ -160,12 +182,12 @@ void collideAll() {
     // overlap a. Positions moved by one pair are seen by the next tests.
     for (std::size_t i = 0; i < n; ++i) {
         body& a = bodies[i];
-        const double aRight = a.x + a.half + a.r;
+        const double aRight = a.cx + a.r;
         for (std::size_t j = i + 1; j < n; ++j) {
             body& b = bodies[j];
-            if (!(leftOf(b) < aRight)) break;
-            const double dx = (b.x + b.half) - (a.x + a.half);
-            const double dy = (b.y + b.half) - (a.y + a.half);
+            if (!(b.left < aRight)) break;
+            const double dx = b.cx - a.cx;
+            const double dy = b.cy - a.cy;
             const double sumR = a.r + b.r;
             const double distSq = dx * dx + dy * dy;
             if (distSq >= sumR * sumR) continue;
@@ -178,8 +200,8 @@ void collideAll() {
 
 void collide(ball& a, ball& b) {
     body pa = bodyOf(a), pb = bodyOf(b);
-    const double dx = (pb.x + pb.half) - (pa.x + pa.half);
-    const double dy = (pb.y + pb.half) - (pa.y + pa.half);
+    const double dx = pb.cx - pa.cx;
+    const double dy = pb.cy - pa.cy;
     const double sumR = pa.r + pb.r;
     const double distSq = dx * dx + dy * dy;
     if (distSq >= sumR * sumR) return;
