@@ -62,6 +62,15 @@ inline unsigned lessMask(lanes a, lanes b) { return static_cast<unsigned>(_mm_mo
 // Bit k set where lane k of a equals that of b (never for a NaN).
 inline unsigned equalMask(lanes a, lanes b) { return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(a.v, b.v))); }
 
+// value, with +0 in each lane where lane k of a is less than that of b (never
+// for a NaN): a selection, not a branch.
+inline lanes zeroWhereLess(lanes value, lanes a, lanes b) {
+    return lanes(_mm_andnot_pd(_mm_cmplt_pd(a.v, b.v), value.v));
+}
+inline double zeroWhereLess(double value, double a, double b) {
+    return _mm_cvtsd_f64(_mm_andnot_pd(_mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)), _mm_set_sd(value)));
+}
+
 // Each lane truncated toward zero, as a 32-bit integer: for values of
 // magnitude below 2^31.
 inline wholePair truncWholes(lanes a) {
@@ -103,6 +112,11 @@ inline lanes min(lanes x, lanes y) { return {minOf(x.a, y.a), minOf(x.b, y.b)}; 
 inline lanes absOf(lanes x) { return {std::fabs(x.a), std::fabs(x.b)}; }
 inline unsigned lessMask(lanes x, lanes y) { return (x.a < y.a ? 1u : 0u) | (x.b < y.b ? 2u : 0u); }
 inline unsigned equalMask(lanes x, lanes y) { return (x.a == y.a ? 1u : 0u) | (x.b == y.b ? 2u : 0u); }
+
+inline double zeroWhereLess(double value, double a, double b) { return a < b ? 0.0 : value; }
+inline lanes zeroWhereLess(lanes value, lanes x, lanes y) {
+    return {zeroWhereLess(value.a, x.a, y.a), zeroWhereLess(value.b, x.b, y.b)};
+}
 
 inline wholePair truncWholes(lanes x) { return {static_cast<std::int32_t>(x.a), static_cast<std::int32_t>(x.b)}; }
 inline lanes truncated(lanes x) {

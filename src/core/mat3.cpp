@@ -1,5 +1,6 @@
 #include "core/mat3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -70,27 +71,55 @@ void turnOne(const turn& one, double t) {
     rot.orthonormalize();
 }
 
-void turnTwo(const turn& p, const turn& q, double t) {
-    const lanes ax(p.ax, q.ax), ay(p.ay, q.ay), az(p.az, q.az);
-    const lanes len = axisLength(ax, ay, az);
-    const lanes angle = lanes(t) * len;
-    // A turn too small to make is the identity; rare, so the two go one at a
-    // time then.
-    if (angle.first() < smallestAngle || angle.second() < smallestAngle) {
-        turnOne(p, t);
-        turnOne(q, t);
+// Four turns at once in two independent sets of lanes. One pair's turn is a
+// long chain of square roots and divisions each waiting on the last; with two
+// chains side by side, one set's go through while the other's wait.
+struct quad {
+    lanes lo, hi;
+
+    quad() = default;
+    explicit quad(double all) : lo(all), hi(all) {}
+    quad(lanes l, lanes h) : lo(l), hi(h) {}
+};
+
+quad operator+(quad a, quad b) { return {a.lo + b.lo, a.hi + b.hi}; }
+quad operator-(quad a, quad b) { return {a.lo - b.lo, a.hi - b.hi}; }
+quad operator*(quad a, quad b) { return {a.lo * b.lo, a.hi * b.hi}; }
+quad operator/(quad a, quad b) { return {a.lo / b.lo, a.hi / b.hi}; }
+quad sqrt(quad a) { return {sqrt(a.lo), sqrt(a.hi)}; }
+
+// Four turns (the last of them repeated where there are fewer: a repeat
+// works out and stores the same numbers again), each the same as turnOne
+// gives it alone.
+void turnFour(const std::array<const turn*, 4>& g, double t) {
+    const quad ax({g[0]->ax, g[1]->ax}, {g[2]->ax, g[3]->ax});
+    const quad ay({g[0]->ay, g[1]->ay}, {g[2]->ay, g[3]->ay});
+    const quad az({g[0]->az, g[1]->az}, {g[2]->az, g[3]->az});
+    const quad len = axisLength(ax, ay, az);
+    const quad angle = quad(t) * len;
+    const double a[4] = {angle.lo.first(), angle.lo.second(), angle.hi.first(), angle.hi.second()};
+    // A turn too small to make is the identity; rare, so the four go one at
+    // a time then.
+    if (a[0] < smallestAngle || a[1] < smallestAngle || a[2] < smallestAngle || a[3] < smallestAngle) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (j == 0 || g[j] != g[j - 1]) turnOne(*g[j], t);
+        }
         return;
     }
-    const lanes c(std::cos(angle.first()), std::cos(angle.second()));
-    const lanes s(std::sin(angle.first()), std::sin(angle.second()));
-    const rows<lanes> r = rodrigues(ax / len, ay / len, az / len, c, s);
-    rows<lanes> m;
-    for (std::size_t i = 0; i < 9; ++i) m[i] = lanes(p.rot->m[i], q.rot->m[i]);
+    const quad c({std::cos(a[0]), std::cos(a[1])}, {std::cos(a[2]), std::cos(a[3])});
+    const quad s({std::sin(a[0]), std::sin(a[1])}, {std::sin(a[2]), std::sin(a[3])});
+    const rows<quad> r = rodrigues(ax / len, ay / len, az / len, c, s);
+    rows<quad> m;
+    for (std::size_t i = 0; i < 9; ++i) {
+        m[i] = {lanes(g[0]->rot->m[i], g[1]->rot->m[i]), lanes(g[2]->rot->m[i], g[3]->rot->m[i])};
+    }
     m = product(r, m);
     orthonormalizeRows(m);
     for (std::size_t i = 0; i < 9; ++i) {
-        p.rot->m[i] = m[i].first();
-        q.rot->m[i] = m[i].second();
+        g[0]->rot->m[i] = m[i].lo.first();
+        g[1]->rot->m[i] = m[i].lo.second();
+        g[2]->rot->m[i] = m[i].hi.first();
+        g[3]->rot->m[i] = m[i].hi.second();
     }
 }
 
@@ -108,9 +137,12 @@ mat3 rotAxis(double ax, double ay, double az, double t) {
 }
 
 void applyTurns(std::span<const turn> turns, double t) {
-    std::size_t k = 0;
-    for (; k + 1 < turns.size(); k += 2) turnTwo(turns[k], turns[k + 1], t);
-    if (k < turns.size()) turnOne(turns[k], t);
+    for (std::size_t k = 0; k < turns.size(); k += 4) {
+        const std::size_t last = turns.size() - 1;
+        turnFour({&turns[k], &turns[std::min(k + 1, last)], &turns[std::min(k + 2, last)],
+                  &turns[std::min(k + 3, last)]},
+                 t);
+    }
 }
 
 mat3 randomRot(randomSource& random) {

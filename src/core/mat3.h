@@ -36,7 +36,7 @@ struct turn {
     double ax, ay, az;
 };
 
-// Every turn with the same t, each giving exactly what it gives alone; two at
+// Every turn with the same t, each giving exactly what it gives alone; four at
 // a time where the processor can, which costs little more than one.
 void applyTurns(std::span<const turn> turns, double t);
 

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "core/lanes.h"
+
 namespace zibber {
 
 namespace {
@@ -58,141 +60,196 @@ const stepFactors& factorsFor(double dt) {
     return f;
 }
 
-// Everything of a step but the turn: whether the ball turns at all.
-bool moveWithoutTurning(ball& b, double dt, double cursorX, double cursorY) {
-    const world& w = *theWorld;
-    const double d = w.dpiScale;
+// What is the same for every ball of a frame, worked out once for all of
+// them (the same operations on the same numbers, so the same results).
+struct frameMotion {
+    double dt, cursorX, cursorY;
+    double d;  // dpiScale
+    double areaL, areaT, areaR, areaB;
+    stepFactors step;
+    double fallX, fallY;  // gravity's change of velocity over the step
+    bool windOn;
+    double windPush;  // the wind's
+    bool magnetOn;
+    double magnetMax;
+    double bounce;
+    bool pullLeft, pullRight, pullUp, pullDown;  // the edges gravity presses against
+    double rest, limit;
+
+    frameMotion(const world& w, double dt, double cursorX, double cursorY)
+        : dt(dt),
+          cursorX(cursorX),
+          cursorY(cursorY),
+          d(w.dpiScale),
+          areaL(static_cast<double>(w.workArea.L)),
+          areaT(static_cast<double>(w.workArea.T)),
+          areaR(static_cast<double>(w.workArea.R)),
+          areaB(static_cast<double>(w.workArea.B)),
+          step(factorsFor(dt)),
+          fallX(w.gravX * (gravity * d) * dt),
+          fallY(w.gravY * (gravity * d) * dt),
+          windOn(w.windOn),
+          windPush(w.windForce * dt),
+          magnetOn(w.magnetOn),
+          magnetMax(magnetCap * d),
+          bounce(w.bouncyOn ? wallBounceBouncy : wallBounce),
+          pullLeft(w.gravX < 0),
+          pullRight(w.gravX > 0),
+          pullUp(w.gravY < 0),
+          pullDown(w.gravY > 0),
+          rest(restSpeed * d),
+          limit(speedLimit * d) {}
+};
+
+// Everything of a step but the turn: whether the ball turns at all. The
+// ball's numbers are worked on as locals and stored once at the end, so that
+// no store to the ball makes the compiler read the frame's numbers again.
+// (Inline: a call per ball costs more than the copy for integrate.)
+inline bool moveWithoutTurning(ball& b, const frameMotion& f) {
+    const double dt = f.dt;
     const double side = static_cast<double>(b.size);
+    const double r = b.r;
+    double x = b.x, y = b.y, vx = b.vx, vy = b.vy;
+    double omega = b.omega, wx = b.wx, wy = b.wy;
 
     // Window positions at which the disc touches each edge of the work area.
-    const double margin = (side - 2 * b.r) * 0.5;
-    const double minX = static_cast<double>(w.workArea.L) - margin;
-    const double maxX = static_cast<double>(w.workArea.R) - side + margin;
-    const double minY = static_cast<double>(w.workArea.T) - margin;
-    const double maxY = static_cast<double>(w.workArea.B) - side + margin;
-    const stepFactors& step = factorsFor(dt);
+    const double margin = (side - 2 * r) * 0.5;
+    const double minX = f.areaL - margin;
+    const double maxX = f.areaR - side + margin;
+    const double minY = f.areaT - margin;
+    const double maxY = f.areaB - side + margin;
 
     if (b.dragging) {
         // The grip point follows the hand; the smoothed hand velocity is what
         // the ball keeps when it is let go.
-        const double tx = std::min(std::max(cursorX - b.offX, minX), maxX);
-        const double ty = std::min(std::max(cursorY - b.offY, minY), maxY);
-        b.vx = (tx - b.x) * handWeight / dt + b.vx * handKeep;
-        b.vy = (ty - b.y) * handWeight / dt + b.vy * handKeep;
-        b.x = tx;
-        b.y = ty;
-        b.omega *= step.dragSpin;
+        const double tx = std::min(std::max(f.cursorX - b.offX, minX), maxX);
+        const double ty = std::min(std::max(f.cursorY - b.offY, minY), maxY);
+        vx = (tx - x) * handWeight / dt + vx * handKeep;
+        vy = (ty - y) * handWeight / dt + vy * handKeep;
+        x = tx;
+        y = ty;
+        omega *= f.step.dragSpin;
         // Tumble as if rolled under the palm, settling at the ball's own idle
         // tumble while the hand rests.
-        b.wy = (rollCoupling * b.vx / b.r + b.idleY) * tumbleWeight + b.wy * tumbleKeep;
-        b.wx = (-rollCoupling * b.vy / b.r + b.idleX) * tumbleWeight + b.wx * tumbleKeep;
-        b.wx = std::max(-tumbleLimit, std::min(tumbleLimit, b.wx));
-        b.wy = std::max(-tumbleLimit, std::min(tumbleLimit, b.wy));
+        wy = (rollCoupling * vx / r + b.idleY) * tumbleWeight + wy * tumbleKeep;
+        wx = (-rollCoupling * vy / r + b.idleX) * tumbleWeight + wx * tumbleKeep;
+        wx = std::max(-tumbleLimit, std::min(tumbleLimit, wx));
+        wy = std::max(-tumbleLimit, std::min(tumbleLimit, wy));
     } else {
-        b.vx = b.vx + w.gravX * (gravity * d) * dt;
-        b.vy = b.vy + w.gravY * (gravity * d) * dt;
-        if (w.windOn) b.vx = b.vx + w.windForce * dt;
-        if (w.magnetOn) {
-            const double dx = cursorX - (b.x + side * 0.5);
-            const double dy = cursorY - (b.y + side * 0.5);
+        vx = vx + f.fallX;
+        vy = vy + f.fallY;
+        if (f.windOn) vx = vx + f.windPush;
+        if (f.magnetOn) {
+            const double dx = f.cursorX - (x + side * 0.5);
+            const double dy = f.cursorY - (y + side * 0.5);
             const double dist = std::hypot(dx, dy);
             if (dist > 1) {
-                const double a = std::min(magnetGain * dist, magnetCap * d);
-                b.vx = b.vx + (dx / dist) * a * dt;
-                b.vy = b.vy + (dy / dist) * a * dt;
+                const double a = std::min(magnetGain * dist, f.magnetMax);
+                vx = vx + (dx / dist) * a * dt;
+                vy = vy + (dy / dist) * a * dt;
             }
-            const double f = step.magnet;
-            b.vx = b.vx * f;
-            b.vy = b.vy * f;
+            const double m = f.step.magnet;
+            vx = vx * m;
+            vy = vy * m;
         }
-        const double k = step.drag;
-        b.vx = b.vx * k;
-        b.vy = b.vy * k;
-        b.x = b.x + b.vx * dt;
-        b.y = b.y + b.vy * dt;
+        const double k = f.step.drag;
+        vx = vx * k;
+        vy = vy * k;
+        x = x + vx * dt;
+        y = y + vy * dt;
 
         // Walls in a fixed order, each seeing the position the previous one
         // left; a ball already leaving a wall is only clamped.
-        const double e = w.bouncyOn ? wallBounceBouncy : wallBounce;
-        const bool hitLeft = b.x <= minX;
+        const double e = f.bounce;
+        const bool hitLeft = x <= minX;
         if (hitLeft) {
-            b.x = minX;
-            if (b.vx < 0) b.vx = -b.vx * e;
+            x = minX;
+            if (vx < 0) vx = -vx * e;
         }
-        const bool hitRight = b.x >= maxX;
+        const bool hitRight = x >= maxX;
         if (hitRight) {
-            b.x = maxX;
-            if (b.vx > 0) b.vx = -b.vx * e;
+            x = maxX;
+            if (vx > 0) vx = -vx * e;
         }
-        const bool hitTop = b.y <= minY;
+        const bool hitTop = y <= minY;
         if (hitTop) {
-            b.y = minY;
-            if (b.vy < 0) b.vy = -b.vy * e;
+            y = minY;
+            if (vy < 0) vy = -vy * e;
         }
-        const bool hitBottom = b.y >= maxY;
+        const bool hitBottom = y >= maxY;
         if (hitBottom) {
-            b.y = maxY;
-            if (b.vy > 0) b.vy = -b.vy * e;
+            y = maxY;
+            if (vy > 0) vy = -vy * e;
         }
 
         // On the edge gravity presses against the ball rolls without sliding,
         // and a rebound too weak to matter ends the bouncing.
-        const double fr = step.friction;
-        const double rest = restSpeed * d;
+        const double fr = f.step.friction;
+        const double rest = f.rest;
         bool rolled = false;
-        if (hitBottom && w.gravY > 0) {
-            b.vx = b.vx * fr;
-            if (std::abs(b.vy) < rest) b.vy = 0;
-            b.omega = b.vx / b.r;
+        if (hitBottom && f.pullDown) {
+            vx = vx * fr;
+            if (std::abs(vy) < rest) vy = 0;
+            omega = vx / r;
             rolled = true;
         }
-        if (hitTop && w.gravY < 0) {
-            b.vx = b.vx * fr;
-            if (std::abs(b.vy) < rest) b.vy = 0;
-            b.omega = -b.vx / b.r;
+        if (hitTop && f.pullUp) {
+            vx = vx * fr;
+            if (std::abs(vy) < rest) vy = 0;
+            omega = -vx / r;
             rolled = true;
         }
-        if (hitLeft && w.gravX < 0) {
-            b.vy = b.vy * fr;
-            if (std::abs(b.vx) < rest) b.vx = 0;
-            b.omega = b.vy / b.r;
+        if (hitLeft && f.pullLeft) {
+            vy = vy * fr;
+            if (std::abs(vx) < rest) vx = 0;
+            omega = vy / r;
             rolled = true;
         }
-        if (hitRight && w.gravX > 0) {
-            b.vy = b.vy * fr;
-            if (std::abs(b.vx) < rest) b.vx = 0;
-            b.omega = -b.vy / b.r;
+        if (hitRight && f.pullRight) {
+            vy = vy * fr;
+            if (std::abs(vx) < rest) vx = 0;
+            omega = -vy / r;
             rolled = true;
         }
-        if (!rolled) b.omega = b.omega * step.freeSpin;
+        if (!rolled) omega = omega * f.step.freeSpin;
 
-        const double f = step.tumble;
-        b.wx = b.wx * f;
-        b.wy = b.wy * f;
+        const double t = f.step.tumble;
+        wx = wx * t;
+        wy = wy * t;
     }
 
     // The length is at most 1.5 times the larger component; well below the
     // limit it need not be measured.
-    const double limit = speedLimit * d;
-    const double s = std::max(std::fabs(b.vx), std::fabs(b.vy)) * 1.5 < limit ? 0.0 : std::hypot(b.vx, b.vy);
+    const double limit = f.limit;
+    const double s = std::max(std::fabs(vx), std::fabs(vy)) * 1.5 < limit ? 0.0 : std::hypot(vx, vy);
     if (s > limit) {
         const double scale = limit / s;
-        b.vx *= scale;
-        b.vy *= scale;
+        vx *= scale;
+        vy *= scale;
     }
 
     // Snapping tiny spins to zero lets a settled ball keep its orientation
     // exactly, so it is never redrawn.
-    if (std::abs(b.omega) < spinSnap) b.omega = 0;
-    if (std::abs(b.wx) < spinSnap) b.wx = 0;
-    if (std::abs(b.wy) < spinSnap) b.wy = 0;
-    return !(b.omega == 0 && b.wx == 0 && b.wy == 0);
+    // (As selections: which spins snap changes from one ball to the next,
+    // too often for a branch to guess.)
+    omega = zeroWhereLess(omega, std::abs(omega), spinSnap);
+    const lanes tumble = zeroWhereLess(lanes(wx, wy), absOf(lanes(wx, wy)), lanes(spinSnap));
+    wx = tumble.first();
+    wy = tumble.second();
+    b.x = x;
+    b.y = y;
+    b.vx = vx;
+    b.vy = vy;
+    b.omega = omega;
+    b.wx = wx;
+    b.wy = wy;
+    return !(omega == 0 && wx == 0 && wy == 0);
 }
 
 }  // namespace
 
 void ball::integrate(double dt, double cursorX, double cursorY) {
-    if (!moveWithoutTurning(*this, dt, cursorX, cursorY)) return;
+    if (!moveWithoutTurning(*this, frameMotion(*theWorld, dt, cursorX, cursorY))) return;
     // The spin vector is in screen space, so the turn multiplies from the left.
     rot = rotAxis(wx, wy, omega, dt) * rot;
     rot.orthonormalize();
@@ -201,12 +258,13 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
 void moveBalls(double dt, double cursorX, double cursorY) {
     const world& w = *theWorld;
     // The turns wait until every ball has moved: nothing else reads an
-    // orientation, and two at a time they cost less.
+    // orientation, and four at a time they cost less.
     static std::vector<turn> turns;
     turns.clear();
+    const frameMotion f(w, dt, cursorX, cursorY);
     for (const ballRef& b : w.balls) {
         if (w.frozen && !b->dragging) continue;
-        if (moveWithoutTurning(*b, dt, cursorX, cursorY)) turns.push_back({&b->rot, b->wx, b->wy, b->omega});
+        if (moveWithoutTurning(*b, f)) turns.push_back({&b->rot, b->wx, b->wy, b->omega});
     }
     applyTurns(turns, dt);
 }

@@ -27,6 +27,13 @@ TEST_CASE("lanes: each lane as one double, for magnitudes, comparisons and mixed
             CHECK(bitsOf((both - 0.3).first()) == bitsOf(a - 0.3));
             CHECK(bitsOf((1.0 / 3 + both).second()) == bitsOf(1.0 / 3 + b));
             CHECK(bitsOf((both * 3.0).first()) == bitsOf(a * 3.0));
+            // Zero where less, as the branch `if (a < b) value = 0` leaves it.
+            const double value = -7.5;
+            const double want = a < b ? 0.0 : value;
+            CHECK(bitsOf(zeroWhereLess(value, a, b)) == bitsOf(want));
+            const lanes zeroed = zeroWhereLess(lanes(value, a), both, lanes(b, a));
+            CHECK(bitsOf(zeroed.first()) == bitsOf(want));
+            CHECK(bitsOf(zeroed.second()) == bitsOf(b < a ? 0.0 : a));
         }
     }
 }

@@ -116,11 +116,11 @@ TEST_CASE("randomRot: orthonormal rows, determinant +1, three normals then one u
 
 TEST_CASE("applyTurns: every turn exactly as one rotAxis product and orthonormalize") {
     // Odd and even counts, turns too small to make, a zero axis and large
-    // spins, side by side: two at a time must give each exactly what it gets
-    // alone.
+    // spins, side by side: four at a time (the last four filled up with
+    // repeats) must give each exactly what it gets alone.
     randomSource random;
     random.seed(99);
-    for (int count : {0, 1, 2, 3, 7, 64}) {
+    for (int count : {0, 1, 2, 3, 5, 6, 7, 64}) {
         CAPTURE(count);
         std::vector<mat3> together;
         std::vector<std::array<double, 3>> axes;
