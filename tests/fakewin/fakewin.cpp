@@ -324,7 +324,8 @@ struct api {
     static handle BeginDeferWindowPos(std::int32_t n) {
         if (!enter("BeginDeferWindowPos") || n < 0) return 0;
         handle h = f().newHandle();
-        f().batches_[h] = {};
+        // The platform makes room for the n moves announced.
+        f().batches_[h].reserve(static_cast<std::size_t>(n));
         return h;
     }
     static handle DeferWindowPos(handle batch, handle hwnd, handle after, std::int32_t x, std::int32_t y,
@@ -754,20 +755,35 @@ std::int64_t fakeWin::count(const std::string& name) const {
     return it == callCounts.end() ? 0 : it->second;
 }
 
+namespace {
+// Where newHandle's handles sit in byHandle_: they count up in steps of 4
+// from just after `first`. Any other value (a constant such as
+// HWND_TOPMOST, or garbage) falls outside every slot.
+constexpr std::size_t noSlot = static_cast<std::size_t>(-1);
+std::size_t slotOf(handle h, std::uintptr_t first) {
+    if (h <= first || (h - first) % 4 != 0) return noSlot;
+    return static_cast<std::size_t>((h - first) / 4 - 1);
+}
+}  // namespace
+
 window* fakeWin::find(handle hwnd) {
-    auto it = byHandle_.find(hwnd);
-    return it == byHandle_.end() ? nullptr : it->second;
+    const std::size_t slot = slotOf(hwnd, firstHandle_);
+    return slot < byHandle_.size() ? byHandle_[slot] : nullptr;
 }
 
 void fakeWin::addWindow(window w) {
     const handle h = w.hwnd;
+    const std::size_t slot = slotOf(h, firstHandle_);
+    if (slot == noSlot) return;
     window& kept = windows[h] = std::move(w);
-    byHandle_[h] = &kept;
+    if (slot >= byHandle_.size()) byHandle_.resize(slot + 1, nullptr);
+    byHandle_[slot] = &kept;
 }
 
 void fakeWin::removeWindow(handle hwnd) {
     windows.erase(hwnd);
-    byHandle_.erase(hwnd);
+    const std::size_t slot = slotOf(hwnd, firstHandle_);
+    if (slot < byHandle_.size()) byHandle_[slot] = nullptr;
 }
 
 std::vector<handle> fakeWin::windowsOfClass(const std::u16string& className) const {
