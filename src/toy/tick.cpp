@@ -12,6 +12,11 @@
 #include "toy/motion.h"
 #include "toy/world.h"
 
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)
+#include <xmmintrin.h>
+#define ZIBBER_PREFETCH 1
+#endif
+
 namespace zibber {
 
 namespace {
@@ -36,6 +41,17 @@ double measureStep(world& w) {
         dt = longestStep;
     }
     return dt;
+}
+
+// The balls lie apart in memory, out of the hardware's reach to foresee: the
+// pass over them asks for the head of the record (the fields every frame
+// reads, in its first two cache lines) a few balls ahead.
+constexpr std::size_t lookAhead = 4;
+inline void prefetchHead([[maybe_unused]] const ball* b) {
+#if ZIBBER_PREFETCH
+    _mm_prefetch(reinterpret_cast<const char*>(b), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(b) + 64, _MM_HINT_T0);
+#endif
 }
 
 void redraw(ball& b) {
@@ -140,19 +156,28 @@ void tick() {
     // nothing reads it meanwhile, and it stands whether or not a move fails.
     static std::vector<std::size_t> stale;
     static std::vector<ball*> dragged;
-    w.movedBalls.clear();
     stale.clear();
     dragged.clear();
     const double left = static_cast<double>(w.workArea.L), top = static_cast<double>(w.workArea.T);
     const double right = static_cast<double>(w.workArea.R), bottom = static_cast<double>(w.workArea.B);
-    for (std::size_t k = 0; k < w.balls.size(); ++k) {
-        ball& b = *w.balls[k];
+    const std::size_t n = w.balls.size();
+    const ballRef* const balls = w.balls.data();
+    // Each ball is written at the end of the list of moved ones, which grows
+    // past it only if its window moves: whether it does goes either way from
+    // one ball to the next, and a branch on it would often be mispredicted.
+    w.movedBalls.resize(n);
+    ball** const moved = w.movedBalls.data();
+    std::size_t movedCount = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + lookAhead < n) prefetchHead(balls[k + lookAhead].get());
+        ball& b = *balls[k];
         const double side = static_cast<double>(b.size);
         const double margin = (side - 2 * b.r) / 2;
         b.x = std::min(std::max(b.x, left - margin), right - side + margin);
         b.y = std::min(std::max(b.y, top - margin), bottom - side + margin);
         const std::int64_t roundX = roundHalfAwayInt(b.x), roundY = roundHalfAwayInt(b.y);
-        if (reassertTopmost || !b.placed || roundX != b.sx || roundY != b.sy) w.movedBalls.push_back(&b);
+        moved[movedCount] = &b;
+        movedCount += (reassertTopmost | !b.placed | (roundX != b.sx) | (roundY != b.sy)) ? 1 : 0;
         b.sx = roundX;
         b.sy = roundY;
         b.placed = true;
@@ -166,6 +191,7 @@ void tick() {
             }
         }
     }
+    w.movedBalls.resize(movedCount);
     for (ball* b : dragged) redraw(*b);
     redrawWithinBudget(w, stale);
 
