@@ -34,9 +34,12 @@ struct api {
         if (s.logCalls) s.calls.emplace_back(name);
     }
 
+    // The checks that let a call through are made here, where they are
+    // inlined: counting and failures are off in timed runs.
     static bool enter(const char* name) {
-        log(name);
-        return !f().fails(name);
+        fakeWin& s = f();
+        if (s.countCalls) log(name);
+        return s.failures_.empty() || !s.fails(name);
     }
 
     static window* live(handle hwnd) { return f().find(hwnd); }
@@ -324,31 +327,39 @@ struct api {
     static handle BeginDeferWindowPos(std::int32_t n) {
         if (!enter("BeginDeferWindowPos") || n < 0) return 0;
         handle h = f().newHandle();
+        auto& opened = f().batches_.emplace_back();
+        opened.h = h;
         // The platform makes room for the n moves announced.
-        f().batches_[h].reserve(static_cast<std::size_t>(n));
+        opened.moves.reserve(static_cast<std::size_t>(n));
         return h;
+    }
+    // Takes a batch off the list of open ones.
+    static std::vector<move> close(fakeWin::batch* b) {
+        auto& open = f().batches_;
+        std::vector<move> moves = std::move(b->moves);
+        open.erase(open.begin() + (b - open.data()));
+        return moves;
     }
     static handle DeferWindowPos(handle batch, handle hwnd, handle after, std::int32_t x, std::int32_t y,
                                  std::int32_t, std::int32_t, std::uint32_t flags) {
         fakeWin& s = f();
-        auto it = s.batches_.find(batch);
-        if (!enter("DeferWindowPos") || it == s.batches_.end() || !live(hwnd)) {
+        fakeWin::batch* b = s.openBatch(batch);
+        if (!enter("DeferWindowPos") || !b || !live(hwnd)) {
             // The platform frees a batch whose DeferWindowPos fails.
-            if (it != s.batches_.end()) s.batches_.erase(it);
+            if (b) close(b);
             return 0;
         }
-        it->second.push_back(move{hwnd, after, x, y, flags, true});
+        b->moves.push_back(move{hwnd, after, x, y, flags, true});
         return batch;
     }
     static std::int32_t EndDeferWindowPos(handle batch) {
         fakeWin& s = f();
-        auto it = s.batches_.find(batch);
-        if (it == s.batches_.end()) {
+        fakeWin::batch* b = s.openBatch(batch);
+        if (!b) {
             log("EndDeferWindowPos");
             return 0;
         }
-        std::vector<move> pending = std::move(it->second);
-        s.batches_.erase(it);
+        const std::vector<move> pending = close(b);
         if (!enter("EndDeferWindowPos")) return 0;
         for (const move& m : pending) {
             if (window* w = live(m.hwnd)) place(*w, m.insertAfter, m.x, m.y, 0, 0, m.flags | SWP_NOSIZE);
@@ -727,6 +738,13 @@ bool fakeWin::fails(const char* name) {
     }
     if (--rule.times <= 0) it->second.erase(it->second.begin());
     return true;
+}
+
+fakeWin::batch* fakeWin::openBatch(handle h) {
+    for (batch& b : batches_) {
+        if (b.h == h) return &b;
+    }
+    return nullptr;
 }
 
 handle fakeWin::newHandle() {

@@ -234,7 +234,13 @@ private:
         bool always = false;
     };
     std::map<std::string, std::vector<failure>> failures_;
-    std::map<handle, std::vector<move>> batches_;
+    // Open deferred batches: hardly ever more than one, so a short list.
+    struct batch {
+        handle h = 0;
+        std::vector<move> moves;
+    };
+    std::vector<batch> batches_;
+    batch* openBatch(handle h);
     // The entries of `windows` by handle, at the handle's place in the order
     // newHandle gives them out (null where that handle is no window): a frame
     // of the toy looks up every ball's window twice, and a walk down the tree,
