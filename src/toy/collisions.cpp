@@ -16,30 +16,52 @@ constexpr double gentleSpeed = 60;   // px/s per unit of dpiScale: slower contac
 constexpr double spinTransfer = 0.15;
 constexpr double coincident = 0.001;  // px
 
-// What a collision reads and writes of one ball. The sweep keeps these side
-// by side in memory for every ball in sorted order, works on them and writes
-// the results back at its end; the inverse mass is worked out once per pass.
-struct body {
-    double x, y;    // the window's corner, as in the ball
-    double half;    // half the window's side
+// What a collision reads and writes of one ball, in two records. The sweep
+// keeps them side by side in memory for every ball in sorted order, works on
+// them and writes the results back at its end.
+//
+// Where the disc is, which is all that the many tests of pairs that do not
+// touch read: kept apart from the rest so that the tests walk a short array,
+// and worked out again whenever the ball moves rather than at every test.
+struct disc {
+    double cx, cy;  // the centre: the window's corner plus the half side
     double r;
+    double left;  // the left edge: the centre minus the radius
+};
+
+// The rest, which only a pair that touches reads.
+struct body {
+    double x, y;  // the window's corner, as in the ball
+    double half;  // half the window's side
     double vx, vy;
     double omega;
     double inverseMass;  // mass goes with the disc's area; the hand holds a dragged ball still
     bool dragging;
 };
 
-body bodyOf(const ball& b) {
-    return {b.x, b.y, static_cast<double>(b.size) * 0.5, b.r, b.vx, b.vy, b.omega,
-            b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
+void gather(const ball& b, disc& d, body& m) {
+    const double half = static_cast<double>(b.size) * 0.5;
+    d.cx = b.x + half;
+    d.cy = b.y + half;
+    d.r = b.r;
+    d.left = d.cx - b.r;
+    m = {b.x, b.y, half, b.vx, b.vy, b.omega, b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
 }
 
-void writeBack(const body& p, ball& b) {
-    b.x = p.x;
-    b.y = p.y;
-    b.vx = p.vx;
-    b.vy = p.vy;
-    b.omega = p.omega;
+void moveTo(disc& d, body& m, double x, double y) {
+    m.x = x;
+    m.y = y;
+    d.cx = x + m.half;
+    d.cy = y + m.half;
+    d.left = d.cx - d.r;
+}
+
+void writeBack(const body& m, ball& b) {
+    b.x = m.x;
+    b.y = m.y;
+    b.vx = m.vx;
+    b.vy = m.vy;
+    b.omega = m.omega;
 }
 
 // `yes` if `c`, else `no`, by masking the bits rather than by a branch.
@@ -52,8 +74,8 @@ inline double pick(bool c, double yes, double no) {
 // Separates a pair that overlaps (dx, dy from a's centre to b's, distSq their
 // square length, below sumR squared), bounces it and turns part of its
 // sliding into spin.
-inline void resolve(body& a, body& b, double dx, double dy, double sumR, double distSq, double restitution,
-                    double gentle) {
+inline void resolve(disc& da, body& a, disc& db, body& b, double dx, double dy, double sumR, double distSq,
+                    double restitution, double gentle) {
     double dist = std::sqrt(distSq);
     double nx = 1, ny = 0;  // any direction serves for coincident centres
     if (dist < coincident) {
@@ -68,10 +90,8 @@ inline void resolve(body& a, body& b, double dx, double dy, double sumR, double 
     if (w == 0) return;
 
     const double overlap = sumR - dist;
-    a.x -= ia * overlap * nx / w;
-    a.y -= ia * overlap * ny / w;
-    b.x += ib * overlap * nx / w;
-    b.y += ib * overlap * ny / w;
+    moveTo(da, a, a.x - ia * overlap * nx / w, a.y - ia * overlap * ny / w);
+    moveTo(db, b, b.x + ib * overlap * nx / w, b.y + ib * overlap * ny / w);
 
     // Whether the pair approaches, and how fast, goes either way from one
     // pair to the next, so the bounce is worked out in any case and kept only
@@ -87,8 +107,8 @@ inline void resolve(body& a, body& b, double dx, double dy, double sumR, double 
     const double bvy = b.vy + ib * j * ny;
 
     const double vt = (bvx - avx) * (-ny) + (bvy - avy) * nx;
-    const double aOmega = a.dragging ? a.omega : a.omega + vt / a.r * spinTransfer;
-    const double bOmega = b.dragging ? b.omega : b.omega - vt / b.r * spinTransfer;
+    const double aOmega = a.dragging ? a.omega : a.omega + vt / da.r * spinTransfer;
+    const double bOmega = b.dragging ? b.omega : b.omega - vt / db.r * spinTransfer;
     a.vx = pick(approaching, avx, a.vx);
     a.vy = pick(approaching, avy, a.vy);
     b.vx = pick(approaching, bvx, b.vx);
@@ -96,8 +116,6 @@ inline void resolve(body& a, body& b, double dx, double dy, double sumR, double 
     a.omega = pick(approaching, aOmega, a.omega);
     b.omega = pick(approaching, bOmega, b.omega);
 }
-
-double leftOf(const body& p) { return p.x + p.half - p.r; }
 
 // Restitution between balls, and the closing speed below which they do not
 // bounce.
@@ -109,14 +127,15 @@ double gentleNow() { return gentleSpeed * theWorld->dpiScale; }
 void collideAll() {
     std::vector<ballRef>& sorted = theWorld->sortedBalls;
     const std::size_t n = sorted.size();
-    static std::vector<body> bodies;
-    static std::vector<body> unsorted;
+    static std::vector<disc> discs, unsortedDiscs;
+    static std::vector<body> bodies, unsortedBodies;
     static std::vector<ballRef> resorted;
     static std::vector<std::size_t> order;
     static std::vector<double> keys;
 
-    unsorted.resize(n);
-    for (std::size_t i = 0; i < n; ++i) unsorted[i] = bodyOf(*sorted[i]);
+    unsortedDiscs.resize(n);
+    unsortedBodies.resize(n);
+    for (std::size_t i = 0; i < n; ++i) gather(*sorted[i], unsortedDiscs[i], unsortedBodies[i]);
 
     // Insertion sort: the order carries over from the last frame, so this is
     // close to one pass. Equal keys keep their order. The keys are taken
@@ -125,7 +144,7 @@ void collideAll() {
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         order[i] = i;
-        keys[i] = leftOf(unsorted[i]);
+        keys[i] = unsortedDiscs[i].left;
     }
     bool moved = false;
     for (std::size_t i = 1; i < n; ++i) {
@@ -143,14 +162,17 @@ void collideAll() {
     }
     if (moved) {
         resorted.resize(n);
+        discs.resize(n);
         bodies.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             resorted[i] = std::move(sorted[order[i]]);
-            bodies[i] = unsorted[order[i]];
+            discs[i] = unsortedDiscs[order[i]];
+            bodies[i] = unsortedBodies[order[i]];
         }
         sorted.swap(resorted);
     } else {
-        bodies.swap(unsorted);
+        discs.swap(unsortedDiscs);
+        bodies.swap(unsortedBodies);
     }
 
     const double e = bounceNow();
@@ -159,17 +181,17 @@ void collideAll() {
     // Sweep: once a ball's left edge reaches a's right edge, no later ball can
     // overlap a. Positions moved by one pair are seen by the next tests.
     for (std::size_t i = 0; i < n; ++i) {
-        body& a = bodies[i];
-        const double aRight = a.x + a.half + a.r;
+        disc& a = discs[i];
+        const double aRight = a.cx + a.r;
         for (std::size_t j = i + 1; j < n; ++j) {
-            body& b = bodies[j];
-            if (!(leftOf(b) < aRight)) break;
-            const double dx = (b.x + b.half) - (a.x + a.half);
-            const double dy = (b.y + b.half) - (a.y + a.half);
+            disc& b = discs[j];
+            if (!(b.left < aRight)) break;
+            const double dx = b.cx - a.cx;
+            const double dy = b.cy - a.cy;
             const double sumR = a.r + b.r;
             const double distSq = dx * dx + dy * dy;
             if (distSq >= sumR * sumR) continue;
-            resolve(a, b, dx, dy, sumR, distSq, e, gentle);
+            resolve(a, bodies[i], b, bodies[j], dx, dy, sumR, distSq, e, gentle);
         }
     }
 
@@ -177,15 +199,18 @@ void collideAll() {
 }
 
 void collide(ball& a, ball& b) {
-    body pa = bodyOf(a), pb = bodyOf(b);
-    const double dx = (pb.x + pb.half) - (pa.x + pa.half);
-    const double dy = (pb.y + pb.half) - (pa.y + pa.half);
-    const double sumR = pa.r + pb.r;
+    disc da, db;
+    body ma, mb;
+    gather(a, da, ma);
+    gather(b, db, mb);
+    const double dx = db.cx - da.cx;
+    const double dy = db.cy - da.cy;
+    const double sumR = da.r + db.r;
     const double distSq = dx * dx + dy * dy;
     if (distSq >= sumR * sumR) return;
-    resolve(pa, pb, dx, dy, sumR, distSq, bounceNow(), gentleNow());
-    writeBack(pa, a);
-    writeBack(pb, b);
+    resolve(da, ma, db, mb, dx, dy, sumR, distSq, bounceNow(), gentleNow());
+    writeBack(ma, a);
+    writeBack(mb, b);
 }
 
 }  // namespace zibber
