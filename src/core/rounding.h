@@ -50,7 +50,14 @@ inline double roundHalfAway(double v) {
 }
 
 // The same rules giving 64-bit integers. The value must lie in range.
-inline std::int64_t roundHalfAwayInt(double v) { return static_cast<std::int64_t>(roundHalfAway(v)); }
+// Rounding to a whole number needs no doubles on the way: the truncated
+// integer and the remainder v - t (exact, as above; 0 from 2^52 on, where v
+// is whole) decide the step, whose direction is the remainder's sign.
+inline std::int64_t roundHalfAwayInt(double v) {
+    const auto t = static_cast<std::int64_t>(v);
+    const double rest = v - static_cast<double>(t);
+    return t + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
 inline std::int64_t truncInt(double v) { return static_cast<std::int64_t>(v); }
 inline std::int64_t floorInt(double v) { return static_cast<std::int64_t>(floorDown(v)); }
 inline std::int64_t ceilInt(double v) { return static_cast<std::int64_t>(ceilUp(v)); }

@@ -12,6 +12,11 @@
 #include "toy/motion.h"
 #include "toy/world.h"
 
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)
+#include <xmmintrin.h>
+#define ZIBBER_PREFETCH 1
+#endif
+
 namespace zibber {
 
 namespace {
@@ -38,49 +43,66 @@ double measureStep(world& w) {
     return dt;
 }
 
+// The balls lie apart in memory, out of the hardware's reach to foresee: the
+// pass over them asks for the head of the record (the fields every frame
+// reads, in its first two cache lines) a few balls ahead.
+constexpr std::size_t lookAhead = 4;
+inline void prefetchHead([[maybe_unused]] const ball* b) {
+#if ZIBBER_PREFETCH
+    _mm_prefetch(reinterpret_cast<const char*>(b), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(b) + 64, _MM_HINT_T0);
+#endif
+}
+
 void redraw(ball& b) {
     b.draw();
     presentLayered(b.hwnd, b.memDC, b.size, b.size);
 }
 
-// Patterned balls whose orientation moved visibly (`stale`, by index in
-// balls), starting where the last frame's budget ran out. Plain balls look
-// the same at any orientation.
-void redrawWithinBudget(world& w, const std::vector<std::uint8_t>& stale) {
+// Patterned balls whose orientation moved visibly (`stale`: their indices in
+// balls, ascending), starting where the last frame's budget ran out and going
+// round. Plain balls look the same at any orientation.
+void redrawWithinBudget(world& w, const std::vector<std::size_t>& stale) {
     const auto n = static_cast<std::int64_t>(w.balls.size());
     if (n == 0) return;
     if (w.drawCursor >= n) w.drawCursor = 0;
     const std::int64_t start = win->monotonicNs();
-    // `at` is (drawCursor + i) mod n.
-    for (std::int64_t i = 0, at = w.drawCursor; i < n; ++i, at = at + 1 == n ? 0 : at + 1) {
-        if (!stale[static_cast<std::size_t>(at)]) continue;
+    const auto resume = std::lower_bound(stale.begin(), stale.end(), static_cast<std::size_t>(w.drawCursor));
+    // False once the budget has run out, with the cursor left at `at`.
+    auto draw = [&](std::size_t at) {
         if (win->monotonicNs() - start > redrawBudgetNs) {
-            w.drawCursor = at;
-            return;
+            w.drawCursor = static_cast<std::int64_t>(at);
+            return false;
         }
-        redraw(*w.balls[static_cast<std::size_t>(at)]);
+        redraw(*w.balls[at]);
+        return true;
+    };
+    for (auto it = resume; it != stale.end(); ++it) {
+        if (!draw(*it)) return;
+    }
+    for (auto it = stale.begin(); it != resume; ++it) {
+        if (!draw(*it)) return;
     }
 }
 
 // All moves of the frame go to the window manager in one deferred batch; when
-// the batch cannot be made, each window is moved on its own.
-// The rounded position of a moved ball.
-struct roundedPlace {
-    std::int64_t x, y;
-};
-
-// `to` holds each moved ball's rounded position.
-void moveWindows(world& w, bool reassertTopmost, const std::vector<roundedPlace>& to) {
-    if (w.movedBalls.empty()) return;
+// the batch cannot be made, each window is moved on its own, to the place the
+// ball has noted (sx, sy).
+void moveWindows(world& w, bool reassertTopmost) {
+    const std::vector<ball*>& moved = w.movedBalls;
+    if (moved.empty()) return;
     const std::uint32_t flags = reassertTopmost ? (SWP_NOSIZE | SWP_NOACTIVATE)
                                                 : (SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     bool batched = false;
-    handle batch = win->BeginDeferWindowPos(static_cast<std::int32_t>(w.movedBalls.size()));
+    handle batch = win->BeginDeferWindowPos(static_cast<std::int32_t>(moved.size()));
     if (batch) {
         batched = true;
-        for (std::size_t k = 0; k < w.movedBalls.size(); ++k) {
-            batch = win->DeferWindowPos(batch, w.movedBalls[k]->hwnd, HWND_TOPMOST, static_cast<std::int32_t>(to[k].x),
-                                        static_cast<std::int32_t>(to[k].y), 0, 0, flags);
+        // Taken from the table once: through `win` it would be loaded again
+        // for every window, as any call might have changed the binding.
+        const auto defer = win->DeferWindowPos;
+        for (const ball* b : moved) {
+            batch = defer(batch, b->hwnd, HWND_TOPMOST, static_cast<std::int32_t>(b->sx),
+                          static_cast<std::int32_t>(b->sy), 0, 0, flags);
             if (!batch) {
                 batched = false;
                 break;
@@ -89,9 +111,10 @@ void moveWindows(world& w, bool reassertTopmost, const std::vector<roundedPlace>
         if (batched) win->EndDeferWindowPos(batch);
     }
     if (!batched) {
-        for (std::size_t k = 0; k < w.movedBalls.size(); ++k) {
-            win->SetWindowPos(w.movedBalls[k]->hwnd, HWND_TOPMOST, static_cast<std::int32_t>(to[k].x),
-                              static_cast<std::int32_t>(to[k].y), 0, 0, flags);
+        const auto place = win->SetWindowPos;
+        for (const ball* b : moved) {
+            place(b->hwnd, HWND_TOPMOST, static_cast<std::int32_t>(b->sx), static_cast<std::int32_t>(b->sy), 0, 0,
+                  flags);
         }
     }
 }
@@ -129,45 +152,50 @@ void tick() {
     // inside, frozen or dragged; the upper bound wins for an oversized ball.
     // The same pass notes which balls need drawing again: nothing between
     // here and the redraws turns a ball, so the answers hold until then.
-    static std::vector<roundedPlace> to;
-    static std::vector<std::uint8_t> stale;
+    // It notes each ball's window place too, before the windows are moved:
+    // nothing reads it meanwhile, and it stands whether or not a move fails.
+    static std::vector<std::size_t> stale;
     static std::vector<ball*> dragged;
-    w.movedBalls.clear();
-    to.clear();
+    stale.clear();
     dragged.clear();
-    stale.assign(w.balls.size(), 0);
-    for (std::size_t k = 0; k < w.balls.size(); ++k) {
-        ball& b = *w.balls[k];
+    const double left = static_cast<double>(w.workArea.L), top = static_cast<double>(w.workArea.T);
+    const double right = static_cast<double>(w.workArea.R), bottom = static_cast<double>(w.workArea.B);
+    const std::size_t n = w.balls.size();
+    const ballRef* const balls = w.balls.data();
+    // Each ball is written at the end of the list of moved ones, which grows
+    // past it only if its window moves: whether it does goes either way from
+    // one ball to the next, and a branch on it would often be mispredicted.
+    w.movedBalls.resize(n);
+    ball** const moved = w.movedBalls.data();
+    std::size_t movedCount = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + lookAhead < n) prefetchHead(balls[k + lookAhead].get());
+        ball& b = *balls[k];
         const double side = static_cast<double>(b.size);
         const double margin = (side - 2 * b.r) / 2;
-        b.x = std::min(std::max(b.x, static_cast<double>(w.workArea.L) - margin),
-                       static_cast<double>(w.workArea.R) - side + margin);
-        b.y = std::min(std::max(b.y, static_cast<double>(w.workArea.T) - margin),
-                       static_cast<double>(w.workArea.B) - side + margin);
+        b.x = std::min(std::max(b.x, left - margin), right - side + margin);
+        b.y = std::min(std::max(b.y, top - margin), bottom - side + margin);
         const std::int64_t roundX = roundHalfAwayInt(b.x), roundY = roundHalfAwayInt(b.y);
-        if (reassertTopmost || !b.placed || roundX != b.sx || roundY != b.sy) {
-            w.movedBalls.push_back(&b);
-            to.push_back({roundX, roundY});
-        }
-        const bool turned = b.style != 0 && b.rotChanged();
-        // The ball in the hand is redrawn whenever it turned visibly, whatever
-        // the budget, and then no longer needs it.
-        if (turned && b.dragging) {
-            dragged.push_back(&b);
-        } else {
-            stale[k] = turned;
+        moved[movedCount] = &b;
+        movedCount += (reassertTopmost | !b.placed | (roundX != b.sx) | (roundY != b.sy)) ? 1 : 0;
+        b.sx = roundX;
+        b.sy = roundY;
+        b.placed = true;
+        if (b.style != 0 && b.rotChanged()) {
+            // The ball in the hand is redrawn whenever it turned visibly,
+            // whatever the budget, and then no longer needs it.
+            if (b.dragging) {
+                dragged.push_back(&b);
+            } else {
+                stale.push_back(k);
+            }
         }
     }
+    w.movedBalls.resize(movedCount);
     for (ball* b : dragged) redraw(*b);
     redrawWithinBudget(w, stale);
 
-    moveWindows(w, reassertTopmost, to);
-    for (std::size_t k = 0; k < w.movedBalls.size(); ++k) {
-        ball& b = *w.movedBalls[k];
-        b.sx = to[k].x;
-        b.sy = to[k].y;
-        b.placed = true;
-    }
+    moveWindows(w, reassertTopmost);
 }
 
 lresult timerProc(handle, std::uint32_t, wparam, lparam) {

@@ -21,21 +21,27 @@
 namespace zibber {
 
 struct ball {
-    handle hwnd = 0;
+    // What every pass of a frame reads comes first, side by side: each pass
+    // walks all the balls, and scattered over the record these fields would
+    // cost a cache line apiece.
     double x = 0, y = 0;    // top-left corner of the window, not the disc centre
     double vx = 0, vy = 0;  // px/s, y downward
     double r = 0;
     std::int64_t size = 0;  // the square window's side; always even
-    bool dragging = false;
-    double offX = 0, offY = 0;
-    colour col{};
-    colour col2{};
-    std::int64_t style = 0;  // 0..37; 0 is the plain style
-    mat3 rot;
-    mat3 drawnRot;
     double omega = 0;  // spin about the screen z axis, rad/s
     double wx = 0, wy = 0;
+    bool dragging = false;
+    bool placed = false;
+    std::int64_t style = 0;  // 0..37; 0 is the plain style
+    handle hwnd = 0;
+    std::int64_t sx = 0, sy = 0;
+    mat3 rot;
+
+    mat3 drawnRot;
+    double offX = 0, offY = 0;
     double idleX = 0, idleY = 0;
+    colour col{};
+    colour col2{};
     handle memDC = 0;
     handle bmp = 0;
     std::span<std::uint32_t> px;  // the DIB section's own memory
@@ -43,8 +49,6 @@ struct ball {
     std::vector<float> spec;
     std::vector<float> alphaA;
     std::vector<float> nrm;  // x, y, z per pixel
-    std::int64_t sx = 0, sy = 0;
-    bool placed = false;
 
     // Whether the pixels are out of date with the orientation.
     bool rotChanged() const;

@@ -34,9 +34,12 @@ struct api {
         if (s.logCalls) s.calls.emplace_back(name);
     }
 
+    // The checks that let a call through are made here, where they are
+    // inlined: counting and failures are off in timed runs.
     static bool enter(const char* name) {
-        log(name);
-        return !f().fails(name);
+        fakeWin& s = f();
+        if (s.countCalls) log(name);
+        return s.failures_.empty() || !s.fails(name);
     }
 
     static window* live(handle hwnd) { return f().find(hwnd); }
@@ -324,30 +327,39 @@ struct api {
     static handle BeginDeferWindowPos(std::int32_t n) {
         if (!enter("BeginDeferWindowPos") || n < 0) return 0;
         handle h = f().newHandle();
-        f().batches_[h] = {};
+        auto& opened = f().batches_.emplace_back();
+        opened.h = h;
+        // The platform makes room for the n moves announced.
+        opened.moves.reserve(static_cast<std::size_t>(n));
         return h;
+    }
+    // Takes a batch off the list of open ones.
+    static std::vector<move> close(fakeWin::batch* b) {
+        auto& open = f().batches_;
+        std::vector<move> moves = std::move(b->moves);
+        open.erase(open.begin() + (b - open.data()));
+        return moves;
     }
     static handle DeferWindowPos(handle batch, handle hwnd, handle after, std::int32_t x, std::int32_t y,
                                  std::int32_t, std::int32_t, std::uint32_t flags) {
         fakeWin& s = f();
-        auto it = s.batches_.find(batch);
-        if (!enter("DeferWindowPos") || it == s.batches_.end() || !live(hwnd)) {
+        fakeWin::batch* b = s.openBatch(batch);
+        if (!enter("DeferWindowPos") || !b || !live(hwnd)) {
             // The platform frees a batch whose DeferWindowPos fails.
-            if (it != s.batches_.end()) s.batches_.erase(it);
+            if (b) close(b);
             return 0;
         }
-        it->second.push_back(move{hwnd, after, x, y, flags, true});
+        b->moves.push_back(move{hwnd, after, x, y, flags, true});
         return batch;
     }
     static std::int32_t EndDeferWindowPos(handle batch) {
         fakeWin& s = f();
-        auto it = s.batches_.find(batch);
-        if (it == s.batches_.end()) {
+        fakeWin::batch* b = s.openBatch(batch);
+        if (!b) {
             log("EndDeferWindowPos");
             return 0;
         }
-        std::vector<move> pending = std::move(it->second);
-        s.batches_.erase(it);
+        const std::vector<move> pending = close(b);
         if (!enter("EndDeferWindowPos")) return 0;
         for (const move& m : pending) {
             if (window* w = live(m.hwnd)) place(*w, m.insertAfter, m.x, m.y, 0, 0, m.flags | SWP_NOSIZE);
@@ -728,6 +740,13 @@ bool fakeWin::fails(const char* name) {
     return true;
 }
 
+fakeWin::batch* fakeWin::openBatch(handle h) {
+    for (batch& b : batches_) {
+        if (b.h == h) return &b;
+    }
+    return nullptr;
+}
+
 handle fakeWin::newHandle() {
     nextHandle_ += 4;
     return nextHandle_;
@@ -754,20 +773,35 @@ std::int64_t fakeWin::count(const std::string& name) const {
     return it == callCounts.end() ? 0 : it->second;
 }
 
+namespace {
+// Where newHandle's handles sit in byHandle_: they count up in steps of 4
+// from just after `first`. Any other value (a constant such as
+// HWND_TOPMOST, or garbage) falls outside every slot.
+constexpr std::size_t noSlot = static_cast<std::size_t>(-1);
+std::size_t slotOf(handle h, std::uintptr_t first) {
+    if (h <= first || (h - first) % 4 != 0) return noSlot;
+    return static_cast<std::size_t>((h - first) / 4 - 1);
+}
+}  // namespace
+
 window* fakeWin::find(handle hwnd) {
-    auto it = byHandle_.find(hwnd);
-    return it == byHandle_.end() ? nullptr : it->second;
+    const std::size_t slot = slotOf(hwnd, firstHandle_);
+    return slot < byHandle_.size() ? byHandle_[slot] : nullptr;
 }
 
 void fakeWin::addWindow(window w) {
     const handle h = w.hwnd;
+    const std::size_t slot = slotOf(h, firstHandle_);
+    if (slot == noSlot) return;
     window& kept = windows[h] = std::move(w);
-    byHandle_[h] = &kept;
+    if (slot >= byHandle_.size()) byHandle_.resize(slot + 1, nullptr);
+    byHandle_[slot] = &kept;
 }
 
 void fakeWin::removeWindow(handle hwnd) {
     windows.erase(hwnd);
-    byHandle_.erase(hwnd);
+    const std::size_t slot = slotOf(hwnd, firstHandle_);
+    if (slot < byHandle_.size()) byHandle_[slot] = nullptr;
 }
 
 std::vector<handle> fakeWin::windowsOfClass(const std::u16string& className) const {

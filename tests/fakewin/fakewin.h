@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/win32_api.h"
@@ -200,7 +199,8 @@ public:
     std::int64_t liveGdiObjects() const;
     std::int64_t count(const std::string& name) const;
     window* find(handle hwnd);
-    // Every window comes and goes through these, which keep find quick.
+    // Every window comes and goes through these, which keep find quick. The
+    // window's handle is one newHandle gave out.
     void addWindow(window w);
     void removeWindow(handle hwnd);
     // Another process by id; null for the toy's own or an unknown one.
@@ -234,12 +234,20 @@ private:
         bool always = false;
     };
     std::map<std::string, std::vector<failure>> failures_;
-    std::map<handle, std::vector<move>> batches_;
-    // The entries of `windows` by handle: a frame of the toy looks up every
-    // ball's window twice, and a walk down the tree costs more than the toy's
-    // own work for the window.
-    std::unordered_map<handle, window*> byHandle_;
-    std::uintptr_t nextHandle_ = 0x1000;
+    // Open deferred batches: hardly ever more than one, so a short list.
+    struct batch {
+        handle h = 0;
+        std::vector<move> moves;
+    };
+    std::vector<batch> batches_;
+    batch* openBatch(handle h);
+    // The entries of `windows` by handle, at the handle's place in the order
+    // newHandle gives them out (null where that handle is no window): a frame
+    // of the toy looks up every ball's window twice, and a walk down the tree,
+    // or even hashing, costs more than the toy's own work for the window.
+    std::vector<window*> byHandle_;
+    static constexpr std::uintptr_t firstHandle_ = 0x1000;
+    std::uintptr_t nextHandle_ = firstHandle_;
     std::int64_t nextZ_ = 1;
     const win32* previous_ = nullptr;
 

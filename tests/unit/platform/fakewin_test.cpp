@@ -87,6 +87,42 @@ TEST_CASE("a failed DeferWindowPos abandons the batch and moves nothing") {
     CHECK(fw.find(hs[1])->rc.T == 9);
 }
 
+TEST_CASE("windows are found by their handles while they live, and by no other value") {
+    fake::fakeWin fw;
+    const handle a = makeWindow(u"C");
+    const handle dc = win->CreateCompatibleDC(0);
+    const handle b = makeWindow(u"C");
+    REQUIRE(fw.find(a) != nullptr);
+    CHECK(fw.find(b)->hwnd == b);
+    for (handle other : {handle{0}, HWND_TOPMOST, dc, a + 1, a + 2, b + 4, handle{0x1000}, handle{0xFFC}}) {
+        CAPTURE(other);
+        CHECK(fw.find(other) == nullptr);
+    }
+    CHECK(win->DestroyWindow(a) == 1);
+    CHECK(fw.find(a) == nullptr);
+    CHECK(fw.find(b)->hwnd == b);
+}
+
+TEST_CASE("deferred batches open side by side keep their own moves; a window gone by the end is only logged") {
+    fake::fakeWin fw;
+    const handle a = makeWindow(u"C"), b = makeWindow(u"C");
+    const handle first = win->BeginDeferWindowPos(1);
+    const handle second = win->BeginDeferWindowPos(1);
+    REQUIRE(first != second);
+    CHECK(win->DeferWindowPos(first, a, HWND_TOPMOST, 1, 2, 0, 0, SWP_NOSIZE) == first);
+    CHECK(win->DeferWindowPos(second, b, HWND_TOPMOST, 3, 4, 0, 0, SWP_NOSIZE) == second);
+    // A window that is gone cannot join a batch, and takes the batch with it.
+    CHECK(win->DeferWindowPos(second, a + 4 * 100, HWND_TOPMOST, 5, 6, 0, 0, SWP_NOSIZE) == 0);
+    CHECK(win->EndDeferWindowPos(second) == 0);
+    CHECK(fw.moves.empty());
+    CHECK(win->DestroyWindow(a) == 1);
+    CHECK(win->EndDeferWindowPos(first) == 1);
+    REQUIRE(fw.moves.size() == 1);
+    CHECK(fw.moves[0].hwnd == a);
+    CHECK(fw.find(b)->rc.L == 10);
+    CHECK(win->EndDeferWindowPos(first) == 0);  // ended once only
+}
+
 TEST_CASE("failures come after the calls told to succeed, for the times asked") {
     fake::fakeWin fw;
     fw.failCall("GetCursorPos", 1, 2);
