@@ -127,24 +127,22 @@ double gentleNow() { return gentleSpeed * theWorld->dpiScale; }
 void collideAll() {
     std::vector<ballRef>& sorted = theWorld->sortedBalls;
     const std::size_t n = sorted.size();
-    static std::vector<disc> discs, unsortedDiscs;
-    static std::vector<body> bodies, unsortedBodies;
+    static std::vector<disc> discs;
+    static std::vector<body> bodies;
     static std::vector<ballRef> resorted;
     static std::vector<std::size_t> order;
     static std::vector<double> keys;
 
-    unsortedDiscs.resize(n);
-    unsortedBodies.resize(n);
-    for (std::size_t i = 0; i < n; ++i) gather(*sorted[i], unsortedDiscs[i], unsortedBodies[i]);
-
-    // Insertion sort: the order carries over from the last frame, so this is
-    // close to one pass. Equal keys keep their order. The keys are taken
-    // before sorting; nothing moves meanwhile.
+    // Insertion sort on the left edges: the order carries over from the last
+    // frame, so this is close to one pass. Equal keys keep their order.
+    // Nothing moves meanwhile, so the keys are taken once, the same way
+    // `gather` works the left edge out.
     order.resize(n);
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
+        const ball& b = *sorted[i];
         order[i] = i;
-        keys[i] = unsortedDiscs[i].left;
+        keys[i] = b.x + static_cast<double>(b.size) * 0.5 - b.r;
     }
     bool moved = false;
     for (std::size_t i = 1; i < n; ++i) {
@@ -162,18 +160,14 @@ void collideAll() {
     }
     if (moved) {
         resorted.resize(n);
-        discs.resize(n);
-        bodies.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            resorted[i] = std::move(sorted[order[i]]);
-            discs[i] = unsortedDiscs[order[i]];
-            bodies[i] = unsortedBodies[order[i]];
-        }
+        for (std::size_t i = 0; i < n; ++i) resorted[i] = std::move(sorted[order[i]]);
         sorted.swap(resorted);
-    } else {
-        discs.swap(unsortedDiscs);
-        bodies.swap(unsortedBodies);
     }
+
+    // Gathered in sorted order, so the sweep walks both arrays front to back.
+    discs.resize(n);
+    bodies.resize(n);
+    for (std::size_t i = 0; i < n; ++i) gather(*sorted[i], discs[i], bodies[i]);
 
     const double e = bounceNow();
     const double gentle = gentleNow();
