@@ -178,6 +178,11 @@ void poll() {
         // The list view arranges its items on its first paint; place them after.
         if (place() || ++placeTries > 100) {
             placeTries = -1;
+            // The moves leave a repaint of every item due, which takes 50 to
+            // 170 ms of the thread with 300 items: done before the toy is
+            // told to start, or its first message, which gives up after
+            // 100 ms, could wait behind it and the toy would never connect.
+            UpdateWindow(listView);
             writeWhole(L"ready.json", report("ready"));
         }
         return;
