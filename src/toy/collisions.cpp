@@ -39,12 +39,17 @@ struct body {
     bool dragging;
 };
 
+// The disc's left edge from the window's corner, half side and radius. The
+// sort's keys and the sweep's tests must agree on it to the last bit, so it
+// is worked out in this one way.
+inline double leftEdge(double x, double half, double r) { return x + half - r; }
+
 void gather(const ball& b, disc& d, body& m) {
     const double half = static_cast<double>(b.size) * 0.5;
     d.cx = b.x + half;
     d.cy = b.y + half;
     d.r = b.r;
-    d.left = d.cx - b.r;
+    d.left = leftEdge(b.x, half, b.r);
     m = {b.x, b.y, half, b.vx, b.vy, b.omega, b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
 }
 
@@ -53,7 +58,7 @@ void moveTo(disc& d, body& m, double x, double y) {
     m.y = y;
     d.cx = x + m.half;
     d.cy = y + m.half;
-    d.left = d.cx - d.r;
+    d.left = leftEdge(x, m.half, d.r);
 }
 
 void writeBack(const body& m, ball& b) {
@@ -135,14 +140,13 @@ void collideAll() {
 
     // Insertion sort on the left edges: the order carries over from the last
     // frame, so this is close to one pass. Equal keys keep their order.
-    // Nothing moves meanwhile, so the keys are taken once, the same way
-    // `gather` works the left edge out.
+    // Nothing moves meanwhile, so the keys are taken once.
     order.resize(n);
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const ball& b = *sorted[i];
         order[i] = i;
-        keys[i] = b.x + static_cast<double>(b.size) * 0.5 - b.r;
+        keys[i] = leftEdge(b.x, static_cast<double>(b.size) * 0.5, b.r);
     }
     bool moved = false;
     for (std::size_t i = 1; i < n; ++i) {
