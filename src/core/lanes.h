@@ -71,6 +71,12 @@ inline double zeroWhereLess(double value, double a, double b) {
     return _mm_cvtsd_f64(_mm_andnot_pd(_mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)), _mm_set_sd(value)));
 }
 
+// yes if c, else no, in both lanes: a selection, not a branch.
+inline lanes pickLanes(bool c, lanes yes, lanes no) {
+    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<std::int64_t>(c)));
+    return lanes(_mm_or_pd(_mm_and_pd(mask, yes.v), _mm_andnot_pd(mask, no.v)));
+}
+
 // Each lane truncated toward zero, as a 32-bit integer: for values of
 // magnitude below 2^31.
 inline wholePair truncWholes(lanes a) {
@@ -117,6 +123,8 @@ inline double zeroWhereLess(double value, double a, double b) { return a < b ? 0
 inline lanes zeroWhereLess(lanes value, lanes x, lanes y) {
     return {zeroWhereLess(value.a, x.a, y.a), zeroWhereLess(value.b, x.b, y.b)};
 }
+
+inline lanes pickLanes(bool c, lanes yes, lanes no) { return c ? yes : no; }
 
 inline wholePair truncWholes(lanes x) { return {static_cast<std::int32_t>(x.a), static_cast<std::int32_t>(x.b)}; }
 inline lanes truncated(lanes x) {

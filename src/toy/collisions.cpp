@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/lanes.h"
+
 namespace zibber {
 
 namespace {
@@ -100,24 +102,27 @@ inline void resolve(disc& da, body& a, disc& db, body& b, double dx, double dy, 
 
     // Whether the pair approaches, and how fast, goes either way from one
     // pair to the next, so the bounce is worked out in any case and kept only
-    // if it approaches.
-    const double vn = (b.vx - a.vx) * nx + (b.vy - a.vy) * ny;
+    // if it approaches. (Each ball's velocity as one pair of lanes.)
+    const lanes normal(nx, ny);
+    const lanes av = lanes::load(&a.vx);
+    const lanes bv = lanes::load(&b.vx);
+    const lanes closing = bv - av;
+    const double vn = closing.first() * nx + closing.second() * ny;
     const bool approaching = !(vn >= 0);
 
     const double e = pick(-vn < gentle, 0, restitution);
     const double j = -(1 + e) * vn / w;
-    const double avx = a.vx - ia * j * nx;
-    const double avy = a.vy - ia * j * ny;
-    const double bvx = b.vx + ib * j * nx;
-    const double bvy = b.vy + ib * j * ny;
+    const lanes newA = av - lanes(ia * j) * normal;
+    const lanes newB = bv + lanes(ib * j) * normal;
 
-    const double vt = (bvx - avx) * (-ny) + (bvy - avy) * nx;
-    const double aOmega = a.dragging ? a.omega : a.omega + vt / da.r * spinTransfer;
-    const double bOmega = b.dragging ? b.omega : b.omega - vt / db.r * spinTransfer;
-    a.vx = pick(approaching, avx, a.vx);
-    a.vy = pick(approaching, avy, a.vy);
-    b.vx = pick(approaching, bvx, b.vx);
-    b.vy = pick(approaching, bvy, b.vy);
+    const lanes sliding = newB - newA;
+    const double vt = sliding.first() * (-ny) + sliding.second() * nx;
+    // Both spins from one pair of divisions; a dragged ball keeps its own.
+    const lanes turn = lanes(vt) / lanes(da.r, db.r);
+    const double aOmega = pick(a.dragging, a.omega, a.omega + turn.first() * spinTransfer);
+    const double bOmega = pick(b.dragging, b.omega, b.omega - turn.second() * spinTransfer);
+    pickLanes(approaching, newA, av).store(&a.vx);
+    pickLanes(approaching, newB, bv).store(&b.vx);
     a.omega = pick(approaching, aOmega, a.omega);
     b.omega = pick(approaching, bOmega, b.omega);
 }
