@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #define ZIBBER_LANES_SSE2 1
 #endif
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -71,8 +72,8 @@ inline double zeroWhereLess(double value, double a, double b) {
     return _mm_cvtsd_f64(_mm_andnot_pd(_mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)), _mm_set_sd(value)));
 }
 
-// yes if c, else no, in both lanes: a selection, not a branch.
-inline lanes pickLanes(bool c, lanes yes, lanes no) {
+// pick (below) of a pair of lanes.
+inline lanes pick(bool c, lanes yes, lanes no) {
     const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<std::int64_t>(c)));
     return lanes(_mm_or_pd(_mm_and_pd(mask, yes.v), _mm_andnot_pd(mask, no.v)));
 }
@@ -124,7 +125,7 @@ inline lanes zeroWhereLess(lanes value, lanes x, lanes y) {
     return {zeroWhereLess(value.a, x.a, y.a), zeroWhereLess(value.b, x.b, y.b)};
 }
 
-inline lanes pickLanes(bool c, lanes yes, lanes no) { return c ? yes : no; }
+inline lanes pick(bool c, lanes yes, lanes no) { return c ? yes : no; }
 
 inline wholePair truncWholes(lanes x) { return {static_cast<std::int32_t>(x.a), static_cast<std::int32_t>(x.b)}; }
 inline lanes truncated(lanes x) {
@@ -142,5 +143,13 @@ inline lanes operator-(double a, lanes b) { return lanes(a) - b; }
 inline lanes operator*(lanes a, double b) { return a * lanes(b); }
 inline lanes operator*(double a, lanes b) { return lanes(a) * b; }
 inline double absOf(double a) { return std::fabs(a); }
+
+// `yes` if `c`, else `no`, by masking the bits rather than by a branch, for
+// a choice that goes either way from one call to the next.
+inline double pick(bool c, double yes, double no) {
+    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(c);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(yes) & mask) |
+                                 (std::bit_cast<std::uint64_t>(no) & ~mask));
+}
 
 }  // namespace zibber

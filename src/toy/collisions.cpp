@@ -1,8 +1,6 @@
 #include "toy/collisions.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -71,13 +69,6 @@ void writeBack(const body& m, ball& b) {
     b.omega = m.omega;
 }
 
-// `yes` if `c`, else `no`, by masking the bits rather than by a branch.
-inline double pick(bool c, double yes, double no) {
-    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(c);
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(yes) & mask) |
-                                 (std::bit_cast<std::uint64_t>(no) & ~mask));
-}
-
 // Separates a pair that overlaps (dx, dy from a's centre to b's, distSq their
 // square length, below sumR squared), bounces it and turns part of its
 // sliding into spin.
@@ -121,8 +112,8 @@ inline void resolve(disc& da, body& a, disc& db, body& b, double dx, double dy, 
     const lanes turn = lanes(vt) / lanes(da.r, db.r);
     const double aOmega = pick(a.dragging, a.omega, a.omega + turn.first() * spinTransfer);
     const double bOmega = pick(b.dragging, b.omega, b.omega - turn.second() * spinTransfer);
-    pickLanes(approaching, newA, av).store(&a.vx);
-    pickLanes(approaching, newB, bv).store(&b.vx);
+    pick(approaching, newA, av).store(&a.vx);
+    pick(approaching, newB, bv).store(&b.vx);
     a.omega = pick(approaching, aOmega, a.omega);
     b.omega = pick(approaching, bOmega, b.omega);
 }

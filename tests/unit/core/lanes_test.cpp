@@ -35,9 +35,11 @@ TEST_CASE("lanes: each lane as one double, for magnitudes, comparisons and mixed
             const lanes zeroed = zeroWhereLess(lanes(value, a), both, lanes(b, a));
             CHECK(bitsOf(zeroed.first()) == bitsOf(want));
             CHECK(bitsOf(zeroed.second()) == bitsOf(b < a ? 0.0 : a));
-            // A selection of both lanes passes either pair on bit for bit.
+            // A selection, of one double or of both lanes, passes either
+            // side on bit for bit.
             for (const bool c : {true, false}) {
-                const lanes picked = pickLanes(c, both, lanes(value, -0.0));
+                CHECK(bitsOf(pick(c, a, b)) == bitsOf(c ? a : b));
+                const lanes picked = pick(c, both, lanes(value, -0.0));
                 CHECK(bitsOf(picked.first()) == bitsOf(c ? a : value));
                 CHECK(bitsOf(picked.second()) == bitsOf(c ? b : -0.0));
             }
