@@ -5,7 +5,8 @@
 # it as a share of one core (and the Wine server's share beside it). Then the
 # same for zibber-frame-baseline.exe, a program that does only what a frame at
 # rest asks of the platform (the 8 ms timer, the key and cursor queries): the
-# difference is the toy's own cost.
+# difference is the toy's own cost. Last, that program with the timer alone
+# and with the timer and the key query, to show what each query adds.
 #   bash scripts/idle-cpu.sh [SETTLE_SECONDS] [WINDOW_SECONDS]   (default 15 20)
 # Builds what it measures when it is missing.
 set -eu
@@ -36,11 +37,12 @@ for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
 done
 hz=$(getconf CLK_TCK)
 
-# measure NAME EXE SETTLE: starts EXE, waits SETTLE seconds, prints its share
-# of a core and the server's over the window, and stops it.
+# measure NAME SETTLE EXE [ARG...]: starts EXE, waits SETTLE seconds, prints
+# its share of a core and the server's over the window, and stops it.
 measure() {
-  local name=$1 exe=$2 wait=$3
-  zb_toy_start "$exe"
+  local name=$1 wait=$2
+  shift 2
+  zb_toy_start "$@"
   local pid=$zb_toy
   sleep "$wait"
   kill -0 "$pid" 2>/dev/null || { echo "idle-cpu: $name ended early" >&2; exit 1; }
@@ -59,5 +61,8 @@ measure() {
   zb_toy=""
 }
 
-measure "zibber.exe at rest" "$build/zibber.exe" "$settle"
-measure "the frame's timer and queries alone" "$build/zibber-frame-baseline.exe" 2
+baseline="$build/zibber-frame-baseline.exe"
+measure "zibber.exe at rest" "$settle" "$build/zibber.exe"
+measure "the frame's timer and queries alone" 2 "$baseline" all
+measure "  the timer and the key query" 2 "$baseline" key
+measure "  the timer alone" 2 "$baseline" timer

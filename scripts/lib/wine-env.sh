@@ -1,7 +1,7 @@
 # Sourced: brings up what Windows programs need here, a Wine prefix under the
 # build folder and an X display, and takes them down again.
 #   zb_wine_up BUILD_DIR   prefix ready, wineserver running, DISPLAY set
-#   zb_toy_start EXE       starts EXE in the background, its id in zb_toy
+#   zb_toy_start EXE [ARG...]  starts EXE in the background, its id in zb_toy
 #   zb_wine_down           stops that program and what zb_wine_up started
 
 zb_started_xvfb=""
@@ -46,7 +46,7 @@ zb_wine_up() {
 }
 
 zb_toy_start() {
-  wine "$1" </dev/null >/dev/null 2>&1 &
+  wine "$@" </dev/null >/dev/null 2>&1 &
   zb_toy=$!
 }
 
