@@ -5,9 +5,11 @@
 // cost of that timer on the machine at hand. Ends by itself after ten minutes,
 // so that it never outlives a failed measurement.
 //
-//   zibber-frame-baseline.exe [timer | key | all]
+//   zibber-frame-baseline.exe [timer | key | all | time]
 // takes the frame's queries away to see what each costs: the timer alone, the
 // timer and the key query, or (the default) the timer and both queries.
+// `time` makes no timer: it calls each query a few thousand times in a row and
+// prints what one call takes, in wall time and in the process's processor time.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -29,6 +31,41 @@ VOID CALLBACK frame(HWND, UINT, UINT_PTR, DWORD) {
     if (GetTickCount64() > endAt) PostQuitMessage(0);
 }
 
+double processorSeconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+double wallSeconds() {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+template <class query>
+void timeQuery(const wchar_t* name, query q) {
+    constexpr int calls = 3000;
+    const double wall0 = wallSeconds(), cpu0 = processorSeconds();
+    for (int i = 0; i < calls; ++i) q();
+    const double wall = wallSeconds() - wall0, cpu = processorSeconds() - cpu0;
+    std::wprintf(L"%ls: %.1f us a call, %.1f us of them processor time (%d calls)\n", name, 1e6 * wall / calls,
+                 1e6 * cpu / calls, calls);
+}
+
+int timeQueries() {
+    timeQuery(L"GetCursorPos", [] {
+        POINT cursor{0, 0};
+        GetCursorPos(&cursor);
+    });
+    timeQuery(L"GetAsyncKeyState", [] { GetAsyncKeyState(VK_CONTROL); });
+    return 0;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR args, int) {
@@ -37,8 +74,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR args, int) {
         queryKey = queryCursor = false;
     } else if (std::wcscmp(what, L"key") == 0) {
         queryCursor = false;
+    } else if (std::wcscmp(what, L"time") == 0) {
+        return timeQueries();
     } else if (std::wcscmp(what, L"all") != 0) {
-        std::fwprintf(stderr, L"zibber-frame-baseline: unknown argument '%ls' (use timer, key or all)\n", what);
+        std::fwprintf(stderr, L"zibber-frame-baseline: unknown argument '%ls' (use timer, key, all or time)\n",
+                      what);
         return 2;
     }
     endAt = GetTickCount64() + 600'000;
