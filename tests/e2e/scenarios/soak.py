@@ -125,6 +125,7 @@ def soak(session):
             else:
                 time.sleep(0.2)
 
+        session.screenshot("after-play")
         slow = [ms for ms in answers if ms > 1000]
         session.log(f"answers: {len(answers)}, slowest {max(answers, default=0):.0f} ms")
 
@@ -150,6 +151,9 @@ def soak(session):
             click_item(session, m, QUIT)
         code = toy.wait_exit(30)
         check(code == 0, f"the toy ended with {code}")
+        # The list view repaints what the balls uncovered a moment after they go.
+        time.sleep(2)
+        session.screenshot("after-quit")
         report = desk.report()
         check(desk.items(report) == homes, "not every icon is home after Quit")
         check(report["autoArrange"] and report["snapToGrid"], "the list view's styles are not restored")
