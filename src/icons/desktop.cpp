@@ -196,9 +196,16 @@ std::optional<desktopItems> currentItems(desktop& d) {
     return now;
 }
 
+// A label that could not be read, then or now, is empty and says nothing
+// against the item being the same: one unanswered read must not send an
+// unchanged desktop down the way by labels, which leaves such items out.
+bool sameItem(const std::u16string& then, const std::u16string& now) {
+    return then.empty() || now.empty() || then == now;
+}
+
 bool unchanged(const desktop& d, const desktopItems& now) {
     return now.count == d.itemCount && now.labels.size() >= d.labels.size() &&
-           std::equal(d.labels.begin(), d.labels.end(), now.labels.begin());
+           std::equal(d.labels.begin(), d.labels.end(), now.labels.begin(), sameItem);
 }
 
 // Each label that names exactly one item, with that item's index.

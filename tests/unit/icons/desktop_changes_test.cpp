@@ -87,10 +87,26 @@ TEST_CASE("restore finds each recorded icon by its label once the desktop's item
         // here must not have been moved by restore.
         std::vector<std::pair<std::u16string, point>> home;
         bool byIndex;  // restored exactly as before: every icon by its index
+        std::function<void(deskScene&)> beforeConnect = [](deskScene&) {};
     };
     const point notes{0, 10}, photos{75, 10}, bin{150, 10}, budget{225, 10}, game{300, 10};
     for (const row& c : {
              row{"nothing changed", [](deskScene&) {},
+                 {{u"Notes.txt", notes}, {u"Photos", photos}, {u"Recycle Bin", bin}, {u"Budget.xlsx", budget},
+                  {u"Game", game}},
+                 true},
+             row{"nothing changed, one label unread at connection",
+                 [](deskScene&) {},
+                 {{u"Notes.txt", notes}, {u"Photos", photos}, {u"Recycle Bin", bin}, {u"Budget.xlsx", budget},
+                  {u"Game", game}},
+                 true, [](deskScene& s) { s.fw.failCall("WriteProcessMemory", 1); }},
+             row{"nothing changed, the shell silent from the third label at connection",
+                 [](deskScene&) {},
+                 {{u"Notes.txt", notes}, {u"Photos", photos}, {u"Recycle Bin", bin}, {u"Budget.xlsx", budget},
+                  {u"Game", game}},
+                 true, [](deskScene& s) { s.fw.failCall("SendMessageTimeoutW", 4, 1); }},
+             row{"nothing changed, one label unread at restore",
+                 [](deskScene& s) { s.fw.failCall("WriteProcessMemory", 2); },
                  {{u"Notes.txt", notes}, {u"Photos", photos}, {u"Recycle Bin", bin}, {u"Budget.xlsx", budget},
                   {u"Game", game}},
                  true},
@@ -117,6 +133,7 @@ TEST_CASE("restore finds each recorded icon by its label once the desktop's item
          }) {
         CAPTURE(c.what);
         deskScene s(fiveItems());
+        c.beforeConnect(s);
         s.w.desk.init();
         REQUIRE(s.w.desk.ok);
         scatter(s);
