@@ -10,6 +10,7 @@
 #include "menu/canvas.h"
 #include "menu/menu_commands.h"
 #include "menu/paint.h"
+#include "toy/hotkeys.h"
 #include "toy/startup.h"
 
 namespace zibber {
@@ -171,7 +172,7 @@ lresult menuProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lPara
         if (wParam == static_cast<wparam>(VK_ESCAPE)) {
             m->close();
         } else if (wParam == keyD) {  // whatever modifiers are held
-            toggleDither();
+            if (claimDitherKey()) toggleDither();
             m->render();
         }
         return 0;

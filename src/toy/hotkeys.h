@@ -7,4 +7,9 @@ namespace zibber {
 // once.
 void pollHotkeys();
 
+// Whether the menu's own D key may toggle the dither. Pressed as part of
+// Ctrl+Shift+D, the key is also the hotkey, which must toggle once: the
+// first of the two to see the chord takes it, and the other lets it be.
+bool claimDitherKey();
+
 }  // namespace zibber

@@ -12,7 +12,7 @@ from zibber_e2e import (
     resting_on_bottom,
     wait_until_still,
 )
-from balls import start_settled
+from balls import soft_rim_pixels, start_settled
 
 WM_MBUTTONUP = 0x0208
 
@@ -56,6 +56,7 @@ ITEMS = {
     24: (14, 472, 172, 22),  # Quit
 }
 NEW_BALL, ADD_5, BIGGER, SMALLER = 1, 2, 4, 3
+DITHER_BALLS = 25
 GRAVITY_DOWN, GRAVITY_UP, GRAVITY_LEFT = 7, 8, 9
 FREEZE, POP_BALL, POP_OTHERS, QUIT = 21, 15, 16, 24
 TITLE = (14, 14, 172, 33)
@@ -351,6 +352,47 @@ def closing(session):
     session.chord("Escape", hold=0.05)
     wait_closed(session, "Escape")
     check(len(session.snapshot().balls) == 3, "closing the menu changed the balls")
+    check(toy.running(), "the toy ended")
+
+
+def dither_hotkey_in_menu(session):
+    """Ctrl+Shift+D while the menu has the focus switches the dither once
+    (the menu's own D key and the hotkey are the same press): the balls the
+    menu leaves in view lose their dithered rims and get them back on the
+    second press, the menu's Dither switch follows, and the menu stays open."""
+    toy, rest = start_at_96(session)
+    balls = sorted(rest.balls, key=lambda b: b.left)
+    m = open_menu(session, *balls[0].centre)
+    ml, mt, mr, mb = m.left, m.top, m.left + MENU_W, m.top + MENU_H
+    seen = [b for b in balls if b.rect[2] <= ml or b.rect[0] >= mr or b.rect[3] <= mt or b.rect[1] >= mb]
+    check(seen, f"the menu {m} hides every ball")
+    rims = sum(2 * 3.14159 * (b.width / 2 - 6) for b in seen)
+
+    def soft(image):
+        return sum(soft_rim_pixels(image, b, 1) for b in seen)
+
+    switch_on = crop(session.screenshot("menu-open-dithered"), m, ITEMS[DITHER_BALLS])
+    for press, want_soft in (("first", True), ("second", False)):
+        session.chord("ctrl+shift+d")
+        deadline = time.monotonic() + 5
+        while True:
+            shot = session.screenshot(f"menu-hotkey-{press}")
+            smooth = soft(shot)
+            if (smooth > 0.5 * rims) == want_soft or time.monotonic() > deadline:
+                break
+        # A second toggle, had one come, would follow within a frame or two.
+        time.sleep(0.3)
+        shot = session.screenshot(f"menu-hotkey-{press}-settled")
+        smooth = soft(shot)
+        session.log(f"after the {press} Ctrl+Shift+D: {smooth} soft rim pixels (rims {rims:.0f} px)")
+        if want_soft:
+            check(smooth > 0.5 * rims, f"only {smooth} soft rim pixels after the {press} Ctrl+Shift+D")
+            switch = crop(shot, m, ITEMS[DITHER_BALLS])
+            check(switch != switch_on, "the menu's Dither switch did not change")
+        else:
+            check(smooth == 0, f"{smooth} soft rim pixels after the {press} Ctrl+Shift+D")
+            check(crop(shot, m, ITEMS[DITHER_BALLS]) == switch_on, "the Dither switch did not come back")
+        still_open(session, m)
     check(toy.running(), "the toy ended")
 
 

@@ -9,6 +9,7 @@
 #include "menu_fixture.h"
 #include "menu/menu_commands.h"
 #include "menu/paint.h"
+#include "toy/hotkeys.h"
 
 using namespace zibber;
 using zibber::testing::menuFixture;
@@ -350,6 +351,34 @@ TEST_CASE("the D key toggles the ball dither whatever modifiers are held") {
         f.fw.send(m->hwnd, WM_KEYDOWN, 0x44, 0);
         CHECK(f.w.ditherOn);
         CHECK(f.w.activeMenu == m);
+    }
+}
+
+TEST_CASE("Ctrl+Shift+D with the menu in focus toggles the dither once, whether the menu or the frame sees it first") {
+    for (bool frameFirst : {false, true}) {
+        CAPTURE(frameFirst);
+        menuFixture f;
+        ballRef b = f.addBall();
+        auto m = f.open(b);
+        REQUIRE(m);
+        f.fw.keysDown[VK_CONTROL] = f.fw.keysDown[VK_SHIFT] = f.fw.keysDown[0x44] = true;
+        const std::int64_t ballPresents = f.fw.find(b->hwnd)->presentCount;
+        const std::int64_t menuPresents = f.fw.find(m->hwnd)->presentCount;
+        if (frameFirst) pollHotkeys();
+        f.fw.send(m->hwnd, WM_KEYDOWN, 0x44, 0);
+        pollHotkeys();
+        f.fw.send(m->hwnd, WM_KEYDOWN, 0x44, 0x40000000);  // the key repeats while held
+        pollHotkeys();
+        CHECK_FALSE(f.w.ditherOn);
+        CHECK(f.fw.find(b->hwnd)->presentCount == ballPresents + 1);
+        // The menu shows the switch as it now stands.
+        CHECK(f.fw.find(m->hwnd)->presentCount > menuPresents);
+        f.fw.keysDown[0x44] = false;
+        pollHotkeys();
+        f.fw.keysDown[0x44] = true;
+        f.fw.send(m->hwnd, WM_KEYDOWN, 0x44, 0);
+        pollHotkeys();
+        CHECK(f.w.ditherOn);
     }
 }
 
