@@ -73,6 +73,16 @@ lresult wndProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam
                 b->setRadius(b->r * std::pow(wheelStep, delta / wheelNotch));
             }
             return 0;
+        case WM_CLOSE:
+            // Alt+F4 on a ball that has the focus. The default handling would
+            // destroy the window and leave its ball in play unseen, still
+            // pushing the others and the icons, and the toy could no longer
+            // be quit once every window was gone: the ball is popped instead.
+            if (ballRef b = ballOf(hwnd)) {
+                removeBall(b);
+                return 0;
+            }
+            return win->DefWindowProcW(hwnd, message, wParam, lParam);
         case WM_ENDSESSION:
             // The session ends (log off, restart, shut down): the message loop
             // will never finish, and the shell is about to save the icon

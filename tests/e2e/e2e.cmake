@@ -49,6 +49,7 @@ zibber_e2e(ball-double-click balls:double_click)
 zibber_e2e(ball-wheel balls:wheel)
 zibber_e2e(dither-hotkey balls:dither_hotkey)
 zibber_e2e(ball-pop balls:pop_all)
+zibber_e2e(ball-close-keys balls:close_keys)
 zibber_e2e(ball-bad-input balls:bad_input)
 zibber_e2e(balls-at-144-dpi balls:high_dpi DPI 144)
 

@@ -341,6 +341,29 @@ def pop_all(session):
     check(code == 0, f"the program ended with exit code {code}")
 
 
+def close_keys(session):
+    """Alt+F4 on a ball that has the focus pops it like a middle click: the
+    ball leaves the play, and closing the last one ends the program with
+    exit code 0, as popping it would."""
+    toy, rest, _ = start_settled(session)
+    for count in (3, 2, 1):
+        snap = wait_until_still(session, count, 15) if count < 3 else rest
+        target = sorted(snap.balls, key=lambda b: b.left)[0]
+        # A click gives the ball's window the focus.
+        session.click(*target.centre)
+        session.chord("alt+F4")
+        if count > 1:
+            session.wait_for(
+                f"ball {target.hwnd:#x} closed",
+                lambda s: len(s.balls) == count - 1 and s.ball(target.hwnd) is None and s,
+                10,
+            )
+            session.screenshot(f"{count - 1}-left")
+    code = toy.wait_exit(15)
+    check(code is not None, "the program still runs after its last ball was closed")
+    check(code == 0, f"the program ended with exit code {code}")
+
+
 def bad_input(session):
     """Odd messages and a capture lost mid-drag: no crash, no stuck drag, the
     balls stay inside the work area."""

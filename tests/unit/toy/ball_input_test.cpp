@@ -154,25 +154,29 @@ TEST_CASE("a double click gives the next style and new colours") {
     CHECK(changed);
 }
 
-TEST_CASE("the middle button pops the ball; the last one ends the program") {
-    startedToy toy;
-    const handle first = toy.w.balls[0]->hwnd;
-    CHECK(toy.fw.send(first, WM_MBUTTONUP) == 0);
-    CHECK(toy.w.balls.size() == 2);
-    CHECK(toy.w.ballByHwnd.count(first) == 0);
-    CHECK(toy.fw.find(first) == nullptr);
-    CHECK_FALSE(toy.fw.quitPosted);
+TEST_CASE("the middle button, or closing the window (Alt+F4), pops the ball; the last one ends the program") {
+    for (std::uint32_t pop : {WM_MBUTTONUP, WM_CLOSE}) {
+        CAPTURE(pop);
+        startedToy toy;
+        const handle first = toy.w.balls[0]->hwnd;
+        CHECK(toy.fw.send(first, pop) == 0);
+        CHECK(toy.w.balls.size() == 2);
+        CHECK(toy.w.sortedBalls.size() == 2);
+        CHECK(toy.w.ballByHwnd.count(first) == 0);
+        CHECK(toy.fw.find(first) == nullptr);
+        CHECK_FALSE(toy.fw.quitPosted);
 
-    // A ball popped in the middle of its drag: the capture goes with it.
-    ball& held = *toy.w.balls[0];
-    toy.fw.send(held.hwnd, WM_LBUTTONDOWN);
-    CHECK(toy.fw.send(held.hwnd, WM_MBUTTONUP) == 0);
-    CHECK(toy.fw.capture == 0);
+        // A ball popped in the middle of its drag: the capture goes with it.
+        ball& held = *toy.w.balls[0];
+        toy.fw.send(held.hwnd, WM_LBUTTONDOWN);
+        CHECK(toy.fw.send(held.hwnd, pop) == 0);
+        CHECK(toy.fw.capture == 0);
 
-    toy.fw.send(toy.w.balls[0]->hwnd, WM_MBUTTONUP);
-    CHECK(toy.w.balls.empty());
-    CHECK(toy.fw.quitPosted);
-    CHECK(toy.fw.quitCode == 0);
+        toy.fw.send(toy.w.balls[0]->hwnd, pop);
+        CHECK(toy.w.balls.empty());
+        CHECK(toy.fw.quitPosted);
+        CHECK(toy.fw.quitCode == 0);
+    }
 }
 
 TEST_CASE("the wheel scales the radius by 1.12 per notch about the centre") {
@@ -260,7 +264,12 @@ TEST_CASE("every other message goes to the default procedure") {
         wndProc(h, m, 1, 2);
         CHECK(toy.callsSince("DefWindowProcW") == 1);
     }
-    toy.fw.calls.clear();
-    wndProc(0xDEAD0, WM_MOUSEMOVE, 0, 0);
-    CHECK(toy.callsSince("DefWindowProcW") == 1);
+    // Closing a window that is no ball is left to the default as well.
+    for (std::uint32_t m : {WM_MOUSEMOVE, WM_CLOSE}) {
+        CAPTURE(m);
+        toy.fw.calls.clear();
+        wndProc(0xDEAD0, m, 0, 0);
+        CHECK(toy.callsSince("DefWindowProcW") == 1);
+    }
+    CHECK(toy.w.balls.size() == 3);
 }
