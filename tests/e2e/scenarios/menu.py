@@ -318,8 +318,8 @@ def gravity_and_freeze(session):
 
 
 def closing(session):
-    """Escape, a press outside the panel (in its shadow, or on another ball)
-    and another window taking the foreground each close the menu; a right
+    """Escape, a press outside the panel (in its shadow, or on another ball),
+    another window taking the foreground and Alt+F4 each close the menu; a right
     click on another ball while a menu is open replaces it, and there are
     never two menu windows."""
     toy, rest = start_at_96(session)
@@ -340,6 +340,10 @@ def closing(session):
     m = open_menu(session, *balls[0].centre)
     session.activate_other_window(20, 20)
     wait_closed(session, "another window taking the foreground")
+
+    m = open_menu(session, *balls[0].centre)
+    session.chord("alt+F4")
+    wait_closed(session, "Alt+F4")
 
     first = open_menu(session, *balls[0].centre)
     recording = session.record(samples=150, interval_ms=10)
