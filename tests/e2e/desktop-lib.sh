@@ -137,6 +137,20 @@ dk_wait_balls() {
   return 1
 }
 
+# Waits up to $1 seconds for the ball windows to keep their places for a
+# second.
+dk_wait_still() {
+  local deadline=$((SECONDS + $1)) before now
+  before=$(dk_balls)
+  while [ $SECONDS -lt $deadline ]; do
+    sleep 1
+    now=$(dk_balls)
+    [ "$now" = "$before" ] && return 0
+    before=$now
+  done
+  return 1
+}
+
 dk_pop_all() {
   local deadline=$((SECONDS + $1)) l t r b
   while [ $SECONDS -lt $deadline ]; do

@@ -231,18 +231,25 @@ toy-hung)
   dk_toy
   dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
   wait_connected
-  sleep 4  # the balls come to rest
+  dk_wait_still 20 || dk_fail "the balls did not come to rest"
   dk_command "hang 6000"
-  # The toy still runs its frames: a held ball follows the hand.
+  # The toy still runs its frames: a held ball follows the hand. Where the
+  # hand takes hold of it is read once it is held (a grab stops it dead), so
+  # a ball still rolling a little cannot spoil the measure.
   read -r l t r b < <(dk_balls | head -n 1)
   cx=$(((l + r) / 2)); cy=$(((t + b) / 2))
-  xdotool mousemove $cx $cy; sleep 0.2; xdotool mousedown 1
+  xdotool mousemove $cx $cy; sleep 0.2; xdotool mousedown 1; sleep 0.2
+  held=$(dk_balls | while read -r l t r b; do
+    [ $l -le $cx ] && [ $cx -lt $r ] && [ $t -le $cy ] && [ $cy -lt $b ] && echo "$(((l + r) / 2)) $(((t + b) / 2))"
+  done | head -n 1)
+  [ -n "$held" ] || dk_fail "no ball under the hand at ($cx, $cy)"
+  read -r hx hy <<<"$held"
   for k in 1 2 3 4 5; do xdotool mousemove $cx $((cy - 30 * k)); sleep 0.1; done
   sleep 0.3
   followed=0
   while read -r l t r b; do
     bx=$(((l + r) / 2)); by=$(((t + b) / 2))
-    [ $((bx - cx)) -ge -6 ] && [ $((bx - cx)) -le 6 ] && [ $((by - cy + 150)) -ge -6 ] && [ $((by - cy + 150)) -le 6 ] && followed=1
+    [ $((bx - hx)) -ge -6 ] && [ $((bx - hx)) -le 6 ] && [ $((by - hy + 150)) -ge -6 ] && [ $((by - hy + 150)) -le 6 ] && followed=1
   done < <(dk_balls)
   xdotool mouseup 1
   [ $followed -eq 1 ] || dk_fail "no ball followed the hand while the shell hung"
