@@ -3,6 +3,7 @@ it follows the mouse, what its items do to the balls, the ways it closes, and
 quitting through it with the desktop icons going home."""
 
 import json
+import math
 import os
 import time
 
@@ -370,7 +371,7 @@ def dither_hotkey_in_menu(session):
     ml, mt, mr, mb = m.left, m.top, m.left + MENU_W, m.top + MENU_H
     seen = [b for b in balls if b.rect[2] <= ml or b.rect[0] >= mr or b.rect[3] <= mt or b.rect[1] >= mb]
     check(seen, f"the menu {m} hides every ball")
-    rims = sum(2 * 3.14159 * (b.width / 2 - 6) for b in seen)
+    rims = sum(2 * math.pi * (b.width / 2 - 6) for b in seen)
 
     def soft(image):
         return sum(soft_rim_pixels(image, b, 1) for b in seen)
