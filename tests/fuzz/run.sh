@@ -9,7 +9,12 @@ seconds=${1:-60}
 build=${2:-$here/../../build/fuzz}
 case $seconds in '' | *[!0-9]*) echo "run.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;; esac
 command -v clang++ >/dev/null || { echo "run.sh: clang++ is missing (scripts/setup.sh installs it)" >&2; exit 2; }
-cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# Ninja, as the presets use: a bare machine has no make. A folder configured
+# for another generator (or left half configured) starts again; its corpus stays.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j 2 >/dev/null
 work="$build/corpus"
 mkdir -p "$work"
