@@ -18,6 +18,7 @@ for n in "$settle" "$window"; do
   case "$n" in ''|*[!0-9]*) echo "idle-cpu: seconds must be whole numbers" >&2; exit 2 ;; esac
 done
 [ "$window" -gt 0 ] || { echo "idle-cpu: the window must last at least a second" >&2; exit 2; }
+bash scripts/setup.sh || exit 1
 build="$root/build/windows"
 if [ ! -x "$build/zibber.exe" ] || [ ! -x "$build/zibber-frame-baseline.exe" ]; then
   cmake --preset windows >/dev/null && cmake --build --preset windows --target zibber zibber-frame-baseline >/dev/null

@@ -9,7 +9,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils imagemagick python3 jq
   doctest-dev libpng-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
-  icoutils
+  icoutils procps
 )
 
 missing=()
