@@ -104,6 +104,14 @@ struct canvas {
         px[i] = pack(oR + (c[0] - oR) * alpha, oG + (c[1] - oG) * alpha, oB + (c[2] - oB) * alpha);
     }
 
+    // Writes an opaque word where `blend` at alpha 1 would write its colour.
+    void put(std::int64_t x, std::int64_t y, std::uint32_t word) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        if (clip && (x < cx0 || x >= cx1 || y < cy0 || y >= cy1)) return;
+        const std::uint64_t i = static_cast<std::uint64_t>(y * w + x);
+        if (i < px.size()) px[i] = word;
+    }
+
     // Clips all later drawing to the rectangle, edges rounded half away from zero.
     void setClip(double x, double y, double w, double h);
     // Drops the clip; the edges stay as they were.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
+#include "core/lanes.h"
 #include "core/rounding.h"
 
 namespace zibber {
@@ -45,15 +47,47 @@ double rrectD(double px, double py, double cx, double cy, double hw, double hh, 
     return outside + std::min(std::max(qx, qy), 0.0) - r;
 }
 
+namespace {
+
+// x * a / 255 rounded to nearest, for bytes x and a: t / 255 for t = x * a
+// + 127 up to 65152 is (t + 1 + (t >> 8)) >> 8 exactly, which needs no
+// division and fits 16 bits (checked for every pair of bytes).
+std::uint32_t scaled(std::uint32_t x, std::uint32_t a) {
+    const std::uint32_t t = x * a + 127;
+    return (t + 1 + (t >> 8)) >> 8;
+}
+
+}  // namespace
+
 void finalize(std::span<std::uint32_t> pixels, const masks& mk) {
     if (pixels.size() != mk.alpha.size()) return;
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
+    std::size_t i = 0;
+#if ZIBBER_LANES_SSE2
+    // Four pixels at a time, each channel a 16-bit lane. The old alpha byte
+    // is set to 255 first, so that its lane comes out as the mask's alpha.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i half = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    for (; i + 4 <= pixels.size(); i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, mk.alpha.data() + i, 4);
+        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+        const __m128i aa = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
+        const __m128i p = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i)), opaque);
+        auto scaledLanes = [&](__m128i x, __m128i alpha) {
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, alpha), half);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i low = scaledLanes(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi32(aa, aa));
+        const __m128i high = scaledLanes(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi32(aa, aa));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels.data() + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < pixels.size(); ++i) {
         const std::uint32_t a = mk.alpha[i];
         const std::uint32_t p = pixels[i];
-        const std::uint32_t r = (((p >> 16) & 0xFF) * a + 127) / 255;
-        const std::uint32_t g = (((p >> 8) & 0xFF) * a + 127) / 255;
-        const std::uint32_t b = ((p & 0xFF) * a + 127) / 255;
-        pixels[i] = a << 24 | r << 16 | g << 8 | b;
+        pixels[i] = a << 24 | scaled((p >> 16) & 0xFF, a) << 16 | scaled((p >> 8) & 0xFF, a) << 8 | scaled(p & 0xFF, a);
     }
 }
 

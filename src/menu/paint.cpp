@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/colour.h"
@@ -316,15 +317,39 @@ void ditherPass(canvas& cv, const masks& mk, std::int64_t levels) {
         }
     }
     const std::size_t w = static_cast<std::size_t>(cv.w);
+    auto quantised = [&](const std::uint8_t* q, std::uint32_t p) {
+        return 0xFF000000u | std::uint32_t{q[p >> 16 & 0xFF]} << 16 | std::uint32_t{q[p >> 8 & 0xFF]} << 8 |
+               q[p & 0xFF];
+    };
     for (std::int64_t y = 0; y < cv.h; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t(*rowTables)[256] = table + (y % 4) * 4;
-        for (std::size_t x = 0; x < w; ++x) {
-            if (!(mk.cov[row + x] > 0)) continue;
-            const std::uint8_t* q = rowTables[x % 4];
-            const std::uint32_t p = cv.px[row + x];
-            cv.px[row + x] = 0xFF000000u | std::uint32_t{q[p >> 16 & 0xFF]} << 16 |
-                             std::uint32_t{q[p >> 8 & 0xFF]} << 8 | q[p & 0xFF];
+        std::uint32_t* line = cv.px.data() + row;
+        const float* cover = mk.cov.data() + row;
+        // The panel is mostly runs of one colour, so four pixels (one turn of
+        // the thresholds) are often the four before them again, and so is
+        // their outcome.
+        std::array<std::uint32_t, 4> lastIn{}, lastOut{};
+        bool haveLast = false;
+        std::size_t x = 0;
+        for (; x + 4 <= w; x += 4) {
+            if (!(cover[x] > 0 && cover[x + 1] > 0 && cover[x + 2] > 0 && cover[x + 3] > 0)) {
+                for (std::size_t k = 0; k < 4; ++k) {
+                    if (cover[x + k] > 0) line[x + k] = quantised(rowTables[k], line[x + k]);
+                }
+                continue;
+            }
+            std::array<std::uint32_t, 4> in;
+            std::memcpy(in.data(), line + x, sizeof in);
+            if (!haveLast || in != lastIn) {
+                for (std::size_t k = 0; k < 4; ++k) lastOut[k] = quantised(rowTables[k], in[k]);
+                lastIn = in;
+                haveLast = true;
+            }
+            std::memcpy(line + x, lastOut.data(), sizeof lastOut);
+        }
+        for (; x < w; ++x) {
+            if (cover[x] > 0) line[x] = quantised(rowTables[x % 4], line[x]);
         }
     }
 }

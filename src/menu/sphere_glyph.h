@@ -17,4 +17,10 @@ colour envColor(double x, double y, double z);
 // inside the disc is written opaque through the canvas, clip included.
 void ball3D(canvas& cv, bool shadow, double cx, double cy, double r, double refl, const colour& base);
 
+namespace detail {
+// The glyph's disc, without the shadow. With `byLines` false every pixel is
+// worked out on its own, the plain way, which tests hold the quick way to.
+void glyphDisc(canvas& cv, double cx, double cy, double r, double refl, const colour& base, bool byLines);
+}  // namespace detail
+
 }  // namespace zibber

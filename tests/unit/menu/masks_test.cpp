@@ -104,3 +104,32 @@ TEST_CASE("finalize premultiplies under the mask's alpha, whatever alpha the pix
         CHECK(other == std::vector<std::uint32_t>{0xFF808080, 0xFF808080});
     }
 }
+
+TEST_CASE("finalize gives every channel byte times alpha over 255, rounded, for every pair of bytes") {
+    // A row per alpha and a column per channel byte (three more columns than
+    // bytes, so that the row does not split into whole groups of four).
+    constexpr std::int64_t w = 259, h = 256;
+    masks mk;
+    mk.w = w;
+    mk.h = h;
+    mk.cov.assign(static_cast<std::size_t>(w * h), 1.0f);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+    for (std::int64_t y = 0; y < h; ++y) {
+        for (std::int64_t x = 0; x < w; ++x) {
+            const std::uint32_t v = static_cast<std::uint32_t>(x % 256);
+            mk.alpha.push_back(static_cast<std::uint8_t>(y));
+            px[static_cast<std::size_t>(y * w + x)] = (v * 0x01000000u) | v << 16 | (255 - v) << 8 | (v ^ 0x5A);
+        }
+    }
+    const std::vector<std::uint32_t> before = px;
+    finalize(px, mk);
+    std::int64_t wrong = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const std::uint32_t a = mk.alpha[i], p = before[i];
+        auto times = [&](std::uint32_t c) { return (c * a + 127) / 255; };
+        const std::uint32_t want =
+            a << 24 | times((p >> 16) & 0xFF) << 16 | times((p >> 8) & 0xFF) << 8 | times(p & 0xFF);
+        wrong += px[i] != want;
+    }
+    CHECK(wrong == 0);
+}

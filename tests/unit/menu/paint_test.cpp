@@ -301,6 +301,46 @@ TEST_CASE("the dither's thresholds run by rows of the 4 by 4 matrix") {
     }
 }
 
+TEST_CASE("the dither of a panel of runs and odd pixels is each pixel's own") {
+    // Runs of one colour (whose outcome repeats every four pixels), single
+    // pixels, off-panel pixels inside a group of four, and a width that
+    // leaves a part group at the end of each row.
+    constexpr std::int64_t w = 37, h = 9;
+    const std::size_t count = static_cast<std::size_t>(w * h);
+    masks mk{w, h, std::vector<float>(count, 1.0f), std::vector<std::uint8_t>(count, 255)};
+    std::vector<std::uint32_t> px(count);
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (std::size_t i = 0; i < count; ++i) {
+        px[i] = (i / 13) % 2 == 0 ? 0x00406080u + static_cast<std::uint32_t>(i / 26) * 0x010203u : next();
+        if (next() % 11 == 0) mk.cov[i] = 0;
+        if (i % 50 == 7) mk.cov[i] = std::nanf("");
+    }
+    const std::vector<std::uint32_t> before = px;
+    canvas cv{px, w, h};
+    ditherPass(cv, mk, 9);
+
+    static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    std::int64_t wrong = 0;
+    for (std::int64_t y = 0; y < h; ++y) {
+        for (std::int64_t x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * w + x);
+            std::uint32_t want = before[i];
+            if (mk.cov[i] > 0) {
+                const double t = (bayer[y % 4][x % 4] + 0.5) * 0.0625;
+                auto level = [&](std::uint32_t v) {
+                    const double q = std::clamp(std::floor(v / 255.0 * 8 + t) / 8, 0.0, 1.0);
+                    return static_cast<std::uint32_t>(q * 255 + 0.5);
+                };
+                want = 0xFF000000u | level(want >> 16 & 0xFF) << 16 | level(want >> 8 & 0xFF) << 8 |
+                       level(want & 0xFF);
+            }
+            wrong += px[i] != want;
+        }
+    }
+    CHECK(wrong == 0);
+}
+
 TEST_CASE("at 96 DPI the glyphs, switches, arrows, title and status bar sit exactly where they belong") {
     // Each cell painted by the menu matches the same drawing made here from
     // the known positions and sizes, pixel for pixel over the cell's rectangle.

@@ -189,3 +189,61 @@ TEST_CASE("a white glyph clamps its highlight to white; a glyph of no size draws
     ball3D(none.cv, false, 4.5, 4.5, -3, 0.5, ballPalette[0]);
     CHECK(std::count(none.pixels.begin(), none.pixels.end(), 0u) == 81);
 }
+
+TEST_CASE("the glyph's disc drawn by stretches between lines is the one worked out pixel by pixel") {
+    // Centres on a pixel's corner, on its centre (where a line runs through
+    // the pixels of a column) and between; radii from below the rim's width
+    // to the largest the menu draws and past it; with and without a clip.
+    struct row {
+        double r, refl;
+        colour base;
+    };
+    const double offsets[][2] = {{0, 0}, {0.5, 0.5}, {0.3, 0.71}, {0.5, 0.125}};
+    for (row c : {row{0.8, 0.3, ballPalette[0]}, row{1.5, 0, ballPalette[1]}, row{3, 0.25, ballPalette[2]},
+                  row{4.4, 0.25, ballPalette[3]}, row{9, 0.5, ballPalette[4]}, row{9.3, 0.35, ballPalette[5]},
+                  row{13.5, 0.7, ballPalette[6]}, row{26, 0.3, {0.9, 0.7, 0.5}}, row{72, 0.65, {1, 1, 1}},
+                  row{230, 0.45, ballPalette[0]}}) {
+        for (const auto& offset : offsets) {
+            for (bool clipped : {false, true}) {
+                CAPTURE(c.r);
+                CAPTURE(offset[0]);
+                CAPTURE(offset[1]);
+                CAPTURE(clipped);
+                const auto side = static_cast<std::int64_t>(2 * c.r) + 6;
+                const double cx = static_cast<double>(side / 2) + offset[0];
+                const double cy = static_cast<double>(side / 2) + offset[1];
+                board quick(side, side), alone(side, side);
+                if (clipped) {
+                    quick.cv.setClip(cx - c.r / 3, 1, c.r, cy);
+                    alone.cv.setClip(cx - c.r / 3, 1, c.r, cy);
+                }
+                detail::glyphDisc(quick.cv, cx, cy, c.r, c.refl, c.base, true);
+                detail::glyphDisc(alone.cv, cx, cy, c.r, c.refl, c.base, false);
+                std::int64_t differ = 0;
+                for (std::size_t i = 0; i < quick.pixels.size(); ++i) differ += quick.pixels[i] != alone.pixels[i];
+                CHECK(differ == 0);
+                CHECK(quick.changedCount() > 0);
+            }
+        }
+    }
+}
+
+TEST_CASE("glyphs of other tints and reflections do not change how a glyph looks") {
+    // The facets' words are kept from one glyph to the next, by look: two
+    // looks a hair apart stay apart, and a look comes back the same after
+    // more others than are kept.
+    const colour tint{0.3, 0.6, 0.9}, near{0.3, 0.6, 0.901};
+    board first(41, 41), neighbour(41, 41);
+    ball3D(first.cv, false, 20.5, 20.5, 18, 0.4, tint);
+    ball3D(neighbour.cv, false, 20.5, 20.5, 18, 0.4, near);
+    CHECK(first.pixels != neighbour.pixels);
+    for (int i = 0; i < 100; ++i) {
+        board other(41, 41);
+        ball3D(other.cv, false, 20.5, 20.5, 18, 0.004 * i, ballPalette[static_cast<std::size_t>(i) % ballPalette.size()]);
+    }
+    board again(41, 41), neighbourAgain(41, 41);
+    ball3D(again.cv, false, 20.5, 20.5, 18, 0.4, tint);
+    ball3D(neighbourAgain.cv, false, 20.5, 20.5, 18, 0.4, near);
+    CHECK(again.pixels == first.pixels);
+    CHECK(neighbourAgain.pixels == neighbour.pixels);
+}
