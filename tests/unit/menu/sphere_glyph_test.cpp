@@ -239,7 +239,8 @@ TEST_CASE("glyphs of other tints and reflections do not change how a glyph looks
     CHECK(first.pixels != neighbour.pixels);
     for (int i = 0; i < 100; ++i) {
         board other(41, 41);
-        ball3D(other.cv, false, 20.5, 20.5, 18, 0.004 * i, ballPalette[static_cast<std::size_t>(i) % ballPalette.size()]);
+        const colour& tintOfOther = ballPalette[static_cast<std::size_t>(i) % ballPalette.size()];
+        ball3D(other.cv, false, 20.5, 20.5, 18, 0.004 * i, tintOfOther);
     }
     board again(41, 41), neighbourAgain(41, 41);
     ball3D(again.cv, false, 20.5, 20.5, 18, 0.4, tint);
