@@ -74,14 +74,12 @@ constexpr std::array<double, 3> shadeOf{1.0, 0.62, 0.45};
 
 // What the facets of a glyph of one tint and reflection look like: U runs over
 // 0..6 and V over 0..10, both ends included. The shading depends on the facet
-// alone, and a pixel's word on its facet and shade; each is worked out when
-// first met (a word of 0 is one not yet known: every word is opaque).
+// alone, and a pixel's word on its facet and shade; a facet's words are worked
+// out when it is first met (words of 0 are not yet known: every word is opaque).
 constexpr std::int64_t bands = 7, sectors = 11;
 struct glyphLook {
     double refl;
     colour base;
-    std::array<colour, bands * sectors> facets;
-    std::array<bool, bands * sectors> known{};
     std::array<std::array<std::uint32_t, 3>, bands * sectors> words{};
 };
 
@@ -98,7 +96,7 @@ glyphLook& lookOf(double refl, const colour& base) {
         }
     }
     if (looks.size() == kept) looks.clear();
-    looks.push_back({refl, base, {}, {}, {}});
+    looks.push_back({refl, base, {}});
     return looks.back();
 }
 
@@ -127,16 +125,12 @@ void glyphDisc(canvas& cv, double cx, double cy, double r, double refl, const co
     glyphLook& look = lookOf(refl, base);
     auto wordOf = [&](std::int64_t fu, std::int64_t fv, std::size_t shade) {
         if (fu >= 0 && fu < bands && fv >= 0 && fv < sectors) {
-            const std::size_t at = static_cast<std::size_t>(fu * sectors + fv);
-            std::uint32_t& word = look.words[at][shade];
-            if (word == 0) {
-                if (!look.known[at]) {
-                    look.facets[at] = facetColour(fu, fv, refl, base);
-                    look.known[at] = true;
-                }
-                word = shadedWord(look.facets[at], shadeOf[shade]);
+            std::array<std::uint32_t, 3>& words = look.words[static_cast<std::size_t>(fu * sectors + fv)];
+            if (words[plain] == 0) {
+                const colour c = facetColour(fu, fv, refl, base);
+                for (std::size_t k = 0; k < words.size(); ++k) words[k] = shadedWord(c, shadeOf[k]);
             }
-            return word;
+            return words[shade];
         }
         return shadedWord(facetColour(fu, fv, refl, base), shadeOf[shade]);
     };
