@@ -91,9 +91,8 @@ struct canvas {
     // an overwrite at 1 or above. Pixels off the canvas or outside the clip
     // are left alone; the old alpha byte is ignored and becomes 0xFF.
     void blend(std::int64_t x, std::int64_t y, double alpha, const rgb& c) {
-        if (!(alpha > 0) || x < 0 || y < 0 || x >= w || y >= h) return;
-        if (clip && (x < cx0 || x >= cx1 || y < cy0 || y >= cy1)) return;
-        const std::uint64_t i = static_cast<std::uint64_t>(y * w + x);
+        if (!(alpha > 0)) return;
+        const std::uint64_t i = indexOf(x, y);
         if (i >= px.size()) return;
         if (alpha >= 1) {
             px[i] = pack(c);
@@ -106,10 +105,16 @@ struct canvas {
 
     // Writes an opaque word where `blend` at alpha 1 would write its colour.
     void put(std::int64_t x, std::int64_t y, std::uint32_t word) {
-        if (x < 0 || y < 0 || x >= w || y >= h) return;
-        if (clip && (x < cx0 || x >= cx1 || y < cy0 || y >= cy1)) return;
-        const std::uint64_t i = static_cast<std::uint64_t>(y * w + x);
+        const std::uint64_t i = indexOf(x, y);
         if (i < px.size()) px[i] = word;
+    }
+
+    // Where pixel (x, y) lies in the list, or past its end when the pixel is
+    // off the canvas or outside the clip.
+    std::uint64_t indexOf(std::int64_t x, std::int64_t y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return px.size();
+        if (clip && (x < cx0 || x >= cx1 || y < cy0 || y >= cy1)) return px.size();
+        return static_cast<std::uint64_t>(y * w + x);
     }
 
     // Clips all later drawing to the rectangle, edges rounded half away from zero.

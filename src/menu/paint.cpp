@@ -317,7 +317,7 @@ void ditherPass(canvas& cv, const masks& mk, std::int64_t levels) {
         }
     }
     const std::size_t w = static_cast<std::size_t>(cv.w);
-    auto quantised = [&](const std::uint8_t* q, std::uint32_t p) {
+    auto quantised = [](const std::uint8_t* q, std::uint32_t p) {
         return 0xFF000000u | std::uint32_t{q[p >> 16 & 0xFF]} << 16 | std::uint32_t{q[p >> 8 & 0xFF]} << 8 |
                q[p & 0xFF];
     };
