@@ -202,10 +202,6 @@ figure benchInitSurface(const method& how, double radius) {
     return f;
 }
 
-lresult passOn(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam) {
-    return win->DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 // 500 plain balls (so that no frame has anything to redraw) dropped over the
 // work area with random speeds; after `settleFrames` frames of 16 ms they lie
 // piled on the floor and still tumble about. Each repetition starts again
@@ -238,14 +234,7 @@ figure benchTick(const method& how, bool ownWorkOnly, bool icons) {
         w.desk.init();
         if (!w.desk.ok || w.desk.icons.size() != 256) throw usageError{"the stand-in's desktop did not connect"};
     }
-    w.ballClass = u"ZibberMain";
-    w.hInstance = win->GetModuleHandleW(nullptr);
-    wndClassEx cls{};
-    cls.Size = sizeof(wndClassEx);
-    cls.WndProc = passOn;
-    cls.Instance = w.hInstance;
-    cls.ClassName = w.ballClass.c_str();
-    win->RegisterClassExW(&cls);
+    registerBallClass(w);
 
     randomSource random;
     for (int i = 0; i < ballCount; ++i) {
@@ -260,17 +249,7 @@ figure benchTick(const method& how, bool ownWorkOnly, bool icons) {
         b->wx = 4 * random.uniform() - 2;
         b->wy = 4 * random.uniform() - 2;
         b->rot = randomRot(random);
-        b->drawnRot = b->rot;
-        b->sx = truncInt(b->x);
-        b->sy = truncInt(b->y);
-        b->placed = true;
-        const auto side = static_cast<std::int32_t>(b->size);
-        b->hwnd = win->CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, w.ballClass.c_str(),
-                                       u"Zibber", WS_POPUP, static_cast<std::int32_t>(b->sx),
-                                       static_cast<std::int32_t>(b->sy), side, side, 0, 0, w.hInstance, nullptr);
-        w.balls.push_back(b);
-        w.sortedBalls.push_back(b);
-        w.ballByHwnd[b->hwnd] = b;
+        enlistBall(w, b);
     }
     win32 quickMoves = *win;
     if (ownWorkOnly) {

@@ -26,6 +26,7 @@
 #include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
 #include "lab.h"
+#include "lab_world.h"
 #include "toy/tick.h"
 #include "toy/world.h"
 
@@ -262,41 +263,19 @@ void applySettings(world& w, const json& settings) {
     flag("ditherOn", w.ditherOn);
 }
 
-lresult passOn(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam) {
-    return win->DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 // The scenario's balls, in creation order, each with its window and surface
 // as the toy would have them.
 void addBalls(world& w, const std::vector<ball>& balls) {
-    w.ballClass = u"ZibberMain";
-    w.hInstance = win->GetModuleHandleW(nullptr);
-    wndClassEx cls{};
-    cls.Size = sizeof(wndClassEx);
-    cls.Style = CS_DBLCLKS;
-    cls.WndProc = passOn;
-    cls.Instance = w.hInstance;
-    cls.ClassName = w.ballClass.c_str();
-    win->RegisterClassExW(&cls);
+    registerBallClass(w);
 
     for (const ball& given : balls) {
         auto b = std::make_shared<ball>(given);
         b->size = ballSizeFor(b->r, w.dpiScale);
         b->col = ballPalette[0];
         b->col2 = ballPalette[3];
-        b->drawnRot = b->rot;
-        b->sx = truncInt(b->x);
-        b->sy = truncInt(b->y);
-        b->placed = true;
-        const auto side = static_cast<std::int32_t>(b->size);
-        b->hwnd = win->CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, w.ballClass.c_str(),
-                                       u"Zibber", WS_POPUP, static_cast<std::int32_t>(b->sx),
-                                       static_cast<std::int32_t>(b->sy), side, side, 0, 0, w.hInstance, nullptr);
+        enlistBall(w, b);
         b->initSurface();
         win->ShowWindow(b->hwnd, SW_SHOWNOACTIVATE);
-        w.balls.push_back(b);
-        w.sortedBalls.push_back(b);
-        w.ballByHwnd[b->hwnd] = b;
     }
 }
 

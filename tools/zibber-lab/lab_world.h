@@ -24,4 +24,13 @@ struct labWorld {
     labWorld& operator=(const labWorld&) = delete;
 };
 
+// The ball windows' class, registered as start-up does, with a procedure that
+// leaves every message to the system: the tool drives the world itself.
+void registerBallClass(world& w);
+
+// A window for the ball where it stands, noted as its presented place, and
+// the ball in the world's lists, as a spawned ball is; its surface, if it
+// needs one, is the caller's.
+void enlistBall(world& w, const ballRef& b);
+
 }  // namespace zibber::lab
