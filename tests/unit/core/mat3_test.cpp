@@ -10,26 +10,16 @@
 
 #include "core/mat3.h"
 #include "core/random_source.h"
+#include "unit/core/rotation_checks.h"
 
 using namespace zibber;
+using zibber::testing::orthoError;
 
 namespace {
 
 double det(const mat3& a) {
     return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
            a[2] * (a[3] * a[7] - a[4] * a[6]);
-}
-
-// Largest deviation of a * transpose(a) from the identity.
-double orthoError(const mat3& a) {
-    double worst = 0;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double dot = a[3 * i] * a[3 * j] + a[3 * i + 1] * a[3 * j + 1] + a[3 * i + 2] * a[3 * j + 2];
-            worst = std::max(worst, std::abs(dot - (i == j ? 1.0 : 0.0)));
-        }
-    }
-    return worst;
 }
 
 void checkNear(const mat3& got, const mat3& want, double tolerance) {

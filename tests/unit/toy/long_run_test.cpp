@@ -6,23 +6,14 @@
 #include "toy/lifecycle.h"
 #include "toy/motion.h"
 #include "toy/tick.h"
+#include "unit/core/rotation_checks.h"
 #include "unit/toy/physics_fixture.h"
 
 using namespace zibber;
+using zibber::testing::orthoError;
 using zibber::testing::physicsWorld;
 
 namespace {
-
-double orthoError(const mat3& a) {
-    double worst = 0;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double dot = a[3 * i] * a[3 * j] + a[3 * i + 1] * a[3 * j + 1] + a[3 * i + 2] * a[3 * j + 2];
-            worst = std::max(worst, std::abs(dot - (i == j ? 1.0 : 0.0)));
-        }
-    }
-    return worst;
-}
 
 bool finite(const ball& b) {
     for (double v : {b.x, b.y, b.vx, b.vy, b.r, b.omega, b.wx, b.wy}) {
