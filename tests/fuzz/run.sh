@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the world fuzzer with clang and runs it for a bounded time over the
-# corpus kept in the repository (new finds go to a scratch copy).
+# corpus kept in the repository (new finds go to BUILD_DIR/corpus, replaced
+# at every run).
 #   tests/fuzz/run.sh [SECONDS] [BUILD_DIR]     (default 60 s, build/fuzz)
 # Exit status 0 when nothing was found; a crash leaves its input in BUILD_DIR.
 set -eu
@@ -16,9 +17,12 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja'
 fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j 2 >/dev/null
+# Every run starts from the repository's corpus alone. The finds of earlier
+# runs pile up into thousands of inputs, and replaying them all before the
+# search begins came to take the whole of a ten-minute run.
 work="$build/corpus"
+rm -rf "$work"
 mkdir -p "$work"
-cp -n "$here"/corpus/* "$work"/ 2>/dev/null || true
 cd "$build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ./world-fuzzer -max_total_time="$seconds" -max_len=4096 -timeout=30 -print_final_stats=1 "$work"
+  ./world-fuzzer -max_total_time="$seconds" -max_len=4096 -timeout=30 -print_final_stats=1 "$work" "$here/corpus"
