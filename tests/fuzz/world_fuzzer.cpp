@@ -20,6 +20,7 @@
 #include "toy/startup.h"
 #include "toy/tick.h"
 #include "toy/world.h"
+#include "unit/core/rotation_checks.h"
 
 namespace {
 
@@ -75,13 +76,7 @@ void checkWorld(const world& w, const fake::fakeWin& fw, std::int64_t gdiAtStart
         for (double v : {b->x, b->y, b->vx, b->vy, b->r, b->omega, b->wx, b->wy, b->offX, b->offY}) {
             expect(finite(v), "ball state finite");
         }
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                double dot = 0;
-                for (int k = 0; k < 3; ++k) dot += b->rot.m[3 * i + k] * b->rot.m[3 * j + k];
-                expect(finite(dot) && std::fabs(dot - (i == j ? 1.0 : 0.0)) < 1e-6, "rot orthonormal");
-            }
-        }
+        expect(testing::orthoError(b->rot) < 1e-6, "rot orthonormal");
     }
     for (const deskIcon& ic : w.desk.icons) {
         for (double v : {ic.x, ic.y, ic.vx, ic.vy, ic.hx, ic.hy}) expect(finite(v), "icon state finite");
