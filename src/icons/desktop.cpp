@@ -224,6 +224,10 @@ std::map<std::u16string, std::int64_t> uniqueLabels(const std::vector<std::u16st
 void desktop::restore() {
     if (!ok) return;
     const std::optional<desktopItems> now = currentItems(*this);
+    // Waiting on the shell lets messages sent to our windows in: the end of
+    // the session may have sent the icons home meanwhile and let go of the
+    // list, and the icons with it.
+    if (!ok) return;
     // A shell that does not answer cannot say what changed; its items most
     // likely stand as they did.
     if (!now || unchanged(*this, *now)) {

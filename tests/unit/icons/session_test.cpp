@@ -100,3 +100,51 @@ TEST_CASE("the end of the message loop puts the icons back") {
     CHECK(shell.shell().memory.empty());
     theWorld = nullptr;
 }
+
+TEST_CASE("the session's end arriving while the icons are being sent home") {
+    // A thread that waits on a message sent to another process takes the
+    // messages sent to its own windows meanwhile: the system's WM_ENDSESSION
+    // can come in while the loop's end, or the toggle off, is putting the
+    // icons back. The inner restore must finish the work and the outer one
+    // must not touch what it cleared.
+    struct row {
+        const char* what;
+        std::uint32_t during;  // the list view message whose wait lets it in
+        bool fileAdded;        // the desktop changed meanwhile: icons go home by label
+        std::size_t pauses;    // one restore's pause, or the inner's too when it came after
+    };
+    for (row c : {row{"the item count", LVM_GETITEMCOUNT, false, 1},
+                  row{"a label", LVM_GETITEMTEXTW, false, 1},
+                  row{"a label, the desktop changed", LVM_GETITEMTEXTW, true, 1},
+                  row{"the style sent last", LVM_SETEXTENDEDLISTVIEWSTYLE, false, 2}}) {
+        CAPTURE(c.what);
+        runningToy t;
+        REQUIRE(t.w.desk.ok);
+        t.scatter();
+        if (c.fileAdded) t.shell.insertItem(3, {600, 600}, u"New.txt");
+
+        auto& proc = t.fw.find(t.shell.listView)->proc;
+        const auto listView = proc;
+        const handle ballWindow = t.w.balls.front()->hwnd;
+        bool armed = true;
+        proc = [&](std::uint32_t m, wparam wp, lparam lp) {
+            if (armed && m == c.during) {
+                armed = false;
+                t.fw.send(ballWindow, WM_ENDSESSION, 1, 0);
+            }
+            return listView(m, wp, lp);
+        };
+        t.fw.sleeps.clear();
+        t.w.desk.restore();
+        t.fw.runPending();
+
+        CHECK_FALSE(armed);
+        CHECK(t.fw.sleeps.size() == c.pauses);
+        CHECK(t.allHome());
+        CHECK_FALSE(t.w.desk.ok);
+        CHECK(t.shell.style() == 0x56000D4Du);
+        CHECK(t.shell.exStyle == LVS_EX_SNAPTOGRID);
+        CHECK(t.fw.processHandles.empty());
+        CHECK(t.shell.shell().memory.empty());
+    }
+}
