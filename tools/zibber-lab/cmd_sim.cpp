@@ -317,6 +317,23 @@ public:
         out_ += c;
         fresh_ = false;
     }
+    // A member of an object: its key, then its value.
+    void real(const char* k, double v) {
+        key(k);
+        real(v);
+    }
+    void integer(const char* k, std::int64_t v) {
+        key(k);
+        integer(v);
+    }
+    void boolean(const char* k, bool v) {
+        key(k);
+        boolean(v);
+    }
+    void open(const char* k, char c) {
+        key(k);
+        open(c);
+    }
     void flush() {
         std::fwrite(out_.data(), 1, out_.size(), stdout);
         out_.clear();
@@ -364,72 +381,49 @@ void collectPosts(fake::fakeWin& fw, fake::fakeDesktop* shell, const desktop& de
 
 void snapshot(writer& out, const world& w, std::vector<post>& posts) {
     out.open('{');
-    out.key("frameNo");
-    out.integer(w.frameNo);
-    out.key("simTime");
-    out.real(w.simTime);
-    out.key("windForce");
-    out.real(w.windForce);
-    out.key("balls");
-    out.open('[');
+    out.integer("frameNo", w.frameNo);
+    out.real("simTime", w.simTime);
+    out.real("windForce", w.windForce);
+    out.open("balls", '[');
     for (const ballRef& bp : w.balls) {
         const ball& b = *bp;
         out.open('{');
-        const std::pair<const char*, double> reals[] = {{"x", b.x},   {"y", b.y},         {"vx", b.vx},
-                                                        {"vy", b.vy}, {"r", b.r}};
-        for (const auto& [k, v] : reals) {
-            out.key(k);
-            out.real(v);
-        }
-        out.key("size");
-        out.integer(b.size);
-        out.key("omega");
-        out.real(b.omega);
-        out.key("wx");
-        out.real(b.wx);
-        out.key("wy");
-        out.real(b.wy);
-        out.key("rot");
-        out.open('[');
+        out.real("x", b.x);
+        out.real("y", b.y);
+        out.real("vx", b.vx);
+        out.real("vy", b.vy);
+        out.real("r", b.r);
+        out.integer("size", b.size);
+        out.real("omega", b.omega);
+        out.real("wx", b.wx);
+        out.real("wy", b.wy);
+        out.open("rot", '[');
         for (double v : b.rot.m) out.real(v);
         out.close(']');
-        out.key("sx");
-        out.integer(b.sx);
-        out.key("sy");
-        out.integer(b.sy);
-        out.key("placed");
-        out.boolean(b.placed);
-        out.key("dragging");
-        out.boolean(b.dragging);
+        out.integer("sx", b.sx);
+        out.integer("sy", b.sy);
+        out.boolean("placed", b.placed);
+        out.boolean("dragging", b.dragging);
         out.close('}');
     }
     out.close(']');
-    out.key("icons");
-    out.open('[');
+    out.open("icons", '[');
     for (const deskIcon& ic : w.desk.icons) {
         out.open('{');
-        out.key("idx");
-        out.integer(ic.idx);
-        const std::pair<const char*, double> reals[] = {{"x", ic.x}, {"y", ic.y}, {"vx", ic.vx}, {"vy", ic.vy}};
-        for (const auto& [k, v] : reals) {
-            out.key(k);
-            out.real(v);
-        }
-        out.key("awake");
-        out.boolean(ic.awake);
-        out.key("moved");
-        out.boolean(ic.moved);
-        out.key("rest");
-        out.real(ic.rest);
-        out.key("sx");
-        out.integer(ic.sx);
-        out.key("sy");
-        out.integer(ic.sy);
+        out.integer("idx", ic.idx);
+        out.real("x", ic.x);
+        out.real("y", ic.y);
+        out.real("vx", ic.vx);
+        out.real("vy", ic.vy);
+        out.boolean("awake", ic.awake);
+        out.boolean("moved", ic.moved);
+        out.real("rest", ic.rest);
+        out.integer("sx", ic.sx);
+        out.integer("sy", ic.sy);
         out.close('}');
     }
     out.close(']');
-    out.key("posts");
-    out.open('[');
+    out.open("posts", '[');
     for (const post& p : posts) {
         out.open('[');
         out.integer(p.idx);
