@@ -41,8 +41,13 @@ constexpr bool isOdd(std::int64_t n) { return (n & 1) != 0; }
 
 double frac(double v) { return v - floorDown(v); }
 
+// The angle of the point (b, a), in (-pi, pi]. A zero a is one point
+// whatever its sign: the library would put (-1, -0) at -pi, the seam's other
+// side. Adding +0 turns -0 into +0 and leaves every other value as it is.
+double angleOf(double a, double b) { return std::atan2(a + 0.0, b); }
+
 // Longitude about the y axis, 0 to n once round; latitude, 0 at y = -1 to m at y = +1.
-double lon(double x, double z, double n) { return (std::atan2(x, z) / twoPi + 0.5) * n; }
+double lon(double x, double z, double n) { return (angleOf(x, z) / twoPi + 0.5) * n; }
 double lat(double y, double m) { return (std::asin(clampUnit(y)) / pi + 0.5) * m; }
 
 // Which side of `line` an estimated value lies on: 1 above, -1 below, 0 too
@@ -123,7 +128,7 @@ const angleLines beachSegments = [] {
 colour beachBall(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
     if (std::fabs(z) > 0.93) return patWhite;
     std::int64_t m = beachSegments.wedgeOf(y, x, memo.lineHint[0]);
-    if (m < 0) m = truncInt((pi + std::atan2(y, x)) / sixthTurn) % 6;
+    if (m < 0) m = truncInt((pi + angleOf(y, x)) / sixthTurn) % 6;
     if (isOdd(m)) return patWhite;
     return m == 2 ? col2 : col;
 }
@@ -303,7 +308,7 @@ struct marbleLook {
 
 colour tennisBall(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     const int felt = sideOf(std::fabs(y - 0.55 * doubleAngleSine(x, z)), 0.055);
-    if (felt < 0 || (felt == 0 && std::fabs(y - 0.55 * std::sin(2.0 * std::atan2(x, z))) < 0.055)) {
+    if (felt < 0 || (felt == 0 && std::fabs(y - 0.55 * std::sin(2.0 * angleOf(x, z))) < 0.055)) {
         return {0.96, 0.96, 0.9};
     }
     const double k = 0.9 + 0.1 * latticeUnit(floorInt(40.0 * x), floorInt(40.0 * y), floorInt(40.0 * z));
@@ -701,7 +706,7 @@ colour solidChecks(patternMemo&, double x, double y, double z, const colour& col
 }
 
 colour spiral(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
-    return frac(std::atan2(x, z) / twoPi + 1.4 * y) < 0.5 ? col2 : col;
+    return frac(angleOf(x, z) / twoPi + 1.4 * y) < 0.5 ? col2 : col;
 }
 
 colour rainbow(patternMemo&, double x, double y, double z, const colour&, const colour&) {

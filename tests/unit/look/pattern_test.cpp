@@ -71,6 +71,9 @@ TEST_CASE("pattern styles at their boundaries") {
              // Beach ball: the divisor is pi/3 rounded to the nearest double, so
              // -x lands in segment 5 (white) and +x in segment 2 (col2).
              row{1, {-1, 0, 0}, patWhite},
+             // The point (-1, 0) has one angle, pi, whatever the sign of its zero.
+             row{1, {-1, -0.0, 0}, patWhite},
+             row{1, {-0.8, -0.0, 0.6}, patWhite},
              row{1, {1, 0, 0}, col2},
              row{1, {0, 0, 0.93}, col2},
              row{1, {0, 0, -0.94}, patWhite},
