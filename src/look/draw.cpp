@@ -285,8 +285,11 @@ void ball::draw() {
     const std::int64_t n = size;
     const auto count = static_cast<std::size_t>(n > 0 ? n * n : 0);
     // Without a whole surface (never made, or already freed) there is nothing to draw into.
+    // The orientation still counts as shown: otherwise every frame would take
+    // the ball for stale and present it again, to no end.
     if (count == 0 || px.size() != count || alphaA.size() != count || shade.size() != count ||
         spec.size() != count || nrm.size() != 3 * count) {
+        drawnRot = rot;
         return;
     }
 

@@ -279,6 +279,23 @@ TEST_CASE("tick: a dragged ball is redrawn whenever it turns, whatever the budge
     CHECK(other->rotChanged());
 }
 
+TEST_CASE("tick: a ball whose surface could not be made is not presented again every frame") {
+    stillWorld sw;
+    sw.fw.failCall("CreateDIBSection");
+    ballRef bare = sw.add(500, 300, 50, 7);
+    REQUIRE(bare->px.empty());
+    ballRef drawn = sw.add(100, 300, 50, 7);
+    // Both spin slowly: a visible turn about every third frame. The bare
+    // ball's presents fail, so its tries are the calls beyond the other's.
+    bare->omega = drawn->omega = 0.6;
+    const std::int64_t callsBefore = sw.fw.count("UpdateLayeredWindow");
+    for (int i = 1; i <= 30; ++i) sw.frame();
+    const std::int64_t drawnPresents = sw.presents(drawn);
+    CHECK(drawnPresents >= 5);
+    CHECK(sw.fw.count("UpdateLayeredWindow") - callsBefore - drawnPresents == drawnPresents);
+    CHECK_FALSE(bare->rotChanged());
+}
+
 TEST_CASE("tick: frozen, only the held ball moves; the clamp still pushes balls inside") {
     stillWorld sw;
     sw.w.gravY = 1;
