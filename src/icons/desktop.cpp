@@ -57,7 +57,7 @@ handle findDesktopList() {
 }
 
 void desktop::init() {
-    if (ok) return;
+    if (ok || sessionEnded) return;
     lock = takeLock();
     if (!lock) return;
     handle found = findDesktopList();
@@ -132,6 +132,10 @@ void desktop::init() {
     savedExStyle = static_cast<std::intptr_t>(send(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0).result);
     send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SNAPTOGRID, 0);
     ok = true;
+    // The waits on the shell above let messages sent to our windows in: had
+    // the session ended meanwhile, its restore found nothing connected yet,
+    // and the shell would keep the styles switched off for good.
+    if (sessionEnded) restore();
 }
 
 desktop::sendResult desktop::send(std::uint32_t message, wparam wParam, lparam lParam) {
@@ -251,6 +255,11 @@ void desktop::restore() {
     labels.clear();
     itemCount = 0;
     release();
+}
+
+void desktop::endSession() {
+    sessionEnded = true;
+    restore();
 }
 
 void desktop::release() {

@@ -39,6 +39,9 @@ struct desktop {
     // (empty where it could not be read).
     std::uintptr_t itemCount = 0;
     std::vector<std::u16string> labels;
+    // The session has ended: whatever the toy changed on the desktop must be
+    // undone now, and nothing connects again.
+    bool sessionEnded = false;
 
     struct sendResult {
         std::uintptr_t result = 0;
@@ -61,6 +64,10 @@ struct desktop {
     // connection, by label once items came or went (a label gone or shared by
     // several items is left where it is; an item not recorded is never moved).
     void restore();
+    // The session ends: the icons go home now (the message loop will not end
+    // first), and a connection still being made when this comes in, while it
+    // waits on the shell, is undone as soon as it is made.
+    void endSession();
     // Frees the remote buffer, the process handle and the lock; disconnected.
     void release();
     // Wakes the sleeping icons near one that was just disturbed.

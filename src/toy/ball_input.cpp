@@ -88,7 +88,7 @@ lresult wndProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam
             // will never finish, and the shell is about to save the icon
             // layout for good, so the icons go home now. The loop's own
             // restore then finds nothing left to do.
-            if (wParam && theWorld) theWorld->desk.restore();
+            if (wParam && theWorld) theWorld->desk.endSession();
             return win->DefWindowProcW(hwnd, message, wParam, lParam);
         default:
             return win->DefWindowProcW(hwnd, message, wParam, lParam);

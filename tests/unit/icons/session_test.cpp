@@ -148,3 +148,50 @@ TEST_CASE("the session's end arriving while the icons are being sent home") {
         CHECK(t.shell.shell().memory.empty());
     }
 }
+
+TEST_CASE("the session's end arriving while the toy connects to the desktop") {
+    // Connecting waits on the shell too, and the end of the session can come
+    // in at any of those waits: before the styles change, between the two, or
+    // after both. Either way the shell must be left as it was.
+    struct row {
+        const char* what;
+        std::uint32_t during;  // the list view message whose wait lets it in
+    };
+    for (row c : {row{"the item count", LVM_GETITEMCOUNT}, row{"a label", LVM_GETITEMTEXTW},
+                  row{"a position", LVM_GETITEMPOSITION},
+                  row{"the extended style, after auto-arrange went off", LVM_GETEXTENDEDLISTVIEWSTYLE},
+                  row{"the style sent last", LVM_SETEXTENDEDLISTVIEWSTYLE}}) {
+        CAPTURE(c.what);
+        runningToy t;
+        REQUIRE(t.w.desk.ok);
+        t.w.desk.restore();  // "Desktop icons" off; the user turns it on again below
+        t.fw.runPending();
+        REQUIRE_FALSE(t.w.desk.ok);
+
+        auto& proc = t.fw.find(t.shell.listView)->proc;
+        const auto listView = proc;
+        const handle ballWindow = t.w.balls.front()->hwnd;
+        bool armed = true;
+        proc = [&](std::uint32_t m, wparam wp, lparam lp) {
+            if (armed && m == c.during) {
+                armed = false;
+                t.fw.send(ballWindow, WM_ENDSESSION, 1, 0);
+            }
+            return listView(m, wp, lp);
+        };
+        t.w.desk.init();
+        t.fw.runPending();
+
+        CHECK_FALSE(armed);
+        CHECK_FALSE(t.w.desk.ok);
+        CHECK(t.allHome());
+        CHECK(t.shell.style() == 0x56000D4Du);
+        CHECK(t.shell.exStyle == LVS_EX_SNAPTOGRID);
+        CHECK(t.fw.processHandles.empty());
+        CHECK(t.shell.shell().memory.empty());
+        // Nothing connects once the session is over.
+        t.w.desk.init();
+        CHECK_FALSE(t.w.desk.ok);
+        CHECK(t.fw.processHandles.empty());
+    }
+}
