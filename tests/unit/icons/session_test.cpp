@@ -44,6 +44,33 @@ struct runningToy {
         }
         return true;
     }
+    // The system's WM_ENDSESSION comes in to a ball window while the toy waits
+    // on the list view's answer to `during`, the first time it is sent.
+    // `sessionEndPending` says whether that moment is still to come.
+    void endSessionDuring(std::uint32_t during) {
+        auto& proc = fw.find(shell.listView)->proc;
+        const auto listView = proc;
+        const handle ballWindow = w.balls.front()->hwnd;
+        sessionEndPending = true;
+        proc = [this, listView, ballWindow, during](std::uint32_t m, wparam wp, lparam lp) {
+            if (sessionEndPending && m == during) {
+                sessionEndPending = false;
+                fw.send(ballWindow, WM_ENDSESSION, 1, 0);
+            }
+            return listView(m, wp, lp);
+        };
+    }
+    bool sessionEndPending = false;
+    // Disconnected, every icon home, the styles as they were and nothing held
+    // in the shell.
+    void checkShellAsItWas() {
+        CHECK_FALSE(w.desk.ok);
+        CHECK(allHome());
+        CHECK(shell.style() == 0x56000D4Du);
+        CHECK(shell.exStyle == LVS_EX_SNAPTOGRID);
+        CHECK(fw.processHandles.empty());
+        CHECK(shell.shell().memory.empty());
+    }
 };
 
 }  // namespace
@@ -123,29 +150,14 @@ TEST_CASE("the session's end arriving while the icons are being sent home") {
         t.scatter();
         if (c.fileAdded) t.shell.insertItem(3, {600, 600}, u"New.txt");
 
-        auto& proc = t.fw.find(t.shell.listView)->proc;
-        const auto listView = proc;
-        const handle ballWindow = t.w.balls.front()->hwnd;
-        bool armed = true;
-        proc = [&](std::uint32_t m, wparam wp, lparam lp) {
-            if (armed && m == c.during) {
-                armed = false;
-                t.fw.send(ballWindow, WM_ENDSESSION, 1, 0);
-            }
-            return listView(m, wp, lp);
-        };
+        t.endSessionDuring(c.during);
         t.fw.sleeps.clear();
         t.w.desk.restore();
         t.fw.runPending();
 
-        CHECK_FALSE(armed);
+        CHECK_FALSE(t.sessionEndPending);
         CHECK(t.fw.sleeps.size() == c.pauses);
-        CHECK(t.allHome());
-        CHECK_FALSE(t.w.desk.ok);
-        CHECK(t.shell.style() == 0x56000D4Du);
-        CHECK(t.shell.exStyle == LVS_EX_SNAPTOGRID);
-        CHECK(t.fw.processHandles.empty());
-        CHECK(t.shell.shell().memory.empty());
+        t.checkShellAsItWas();
     }
 }
 
@@ -168,27 +180,12 @@ TEST_CASE("the session's end arriving while the toy connects to the desktop") {
         t.fw.runPending();
         REQUIRE_FALSE(t.w.desk.ok);
 
-        auto& proc = t.fw.find(t.shell.listView)->proc;
-        const auto listView = proc;
-        const handle ballWindow = t.w.balls.front()->hwnd;
-        bool armed = true;
-        proc = [&](std::uint32_t m, wparam wp, lparam lp) {
-            if (armed && m == c.during) {
-                armed = false;
-                t.fw.send(ballWindow, WM_ENDSESSION, 1, 0);
-            }
-            return listView(m, wp, lp);
-        };
+        t.endSessionDuring(c.during);
         t.w.desk.init();
         t.fw.runPending();
 
-        CHECK_FALSE(armed);
-        CHECK_FALSE(t.w.desk.ok);
-        CHECK(t.allHome());
-        CHECK(t.shell.style() == 0x56000D4Du);
-        CHECK(t.shell.exStyle == LVS_EX_SNAPTOGRID);
-        CHECK(t.fw.processHandles.empty());
-        CHECK(t.shell.shell().memory.empty());
+        CHECK_FALSE(t.sessionEndPending);
+        t.checkShellAsItWas();
         // Nothing connects once the session is over.
         t.w.desk.init();
         CHECK_FALSE(t.w.desk.ok);
