@@ -53,12 +53,12 @@ void gather(const ball& b, disc& d, body& m) {
     m = {b.x, b.y, half, b.vx, b.vy, b.omega, b.dragging ? 0 : 1 / (b.r * b.r), b.dragging};
 }
 
-void moveTo(disc& d, body& m, double x, double y) {
-    m.x = x;
-    m.y = y;
-    d.cx = x + m.half;
-    d.cy = y + m.half;
-    d.left = leftEdge(x, m.half, d.r);
+// Puts the window's corner at `corner` and the disc with it.
+void moveTo(disc& d, body& m, lanes corner) {
+    corner.store(&m.x);
+    const lanes centre = corner + m.half;
+    centre.store(&d.cx);
+    d.left = centre.first() - d.r;  // as leftEdge works it out
 }
 
 void writeBack(const body& m, ball& b) {
@@ -69,18 +69,17 @@ void writeBack(const body& m, ball& b) {
     b.omega = m.omega;
 }
 
-// Separates a pair that overlaps (dx, dy from a's centre to b's, distSq their
-// square length, below sumR squared), bounces it and turns part of its
-// sliding into spin.
-inline void resolve(disc& da, body& a, disc& db, body& b, double dx, double dy, double sumR, double distSq,
+// Separates a pair that overlaps (d from a's centre to b's, distSq its square
+// length, below sumR squared), bounces it and turns part of its sliding into
+// spin. What is the same for x and y goes as a pair of lanes.
+inline void resolve(disc& da, body& a, disc& db, body& b, lanes d, double sumR, double distSq,
                     double restitution, double gentle) {
     double dist = std::sqrt(distSq);
-    double nx = 1, ny = 0;  // any direction serves for coincident centres
+    lanes normal(1, 0);  // any direction serves for coincident centres
     if (dist < coincident) {
         dist = 1;
     } else {
-        nx = dx / dist;
-        ny = dy / dist;
+        normal = d / lanes(dist);
     }
     const double ia = a.inverseMass;
     const double ib = b.inverseMass;
@@ -88,34 +87,42 @@ inline void resolve(disc& da, body& a, disc& db, body& b, double dx, double dy, 
     if (w == 0) return;
 
     const double overlap = sumR - dist;
-    moveTo(da, a, a.x - ia * overlap * nx / w, a.y - ia * overlap * ny / w);
-    moveTo(db, b, b.x + ib * overlap * nx / w, b.y + ib * overlap * ny / w);
+    const lanes share(w);
+    moveTo(da, a, lanes::load(&a.x) - lanes(ia * overlap) * normal / share);
+    moveTo(db, b, lanes::load(&b.x) + lanes(ib * overlap) * normal / share);
 
     // Whether the pair approaches, and how fast, goes either way from one
     // pair to the next, so the bounce is worked out in any case and kept only
-    // if it approaches. (Each ball's velocity as one pair of lanes.)
-    const lanes normal(nx, ny);
+    // if it approaches.
     const lanes av = lanes::load(&a.vx);
     const lanes bv = lanes::load(&b.vx);
-    const lanes closing = bv - av;
-    const double vn = closing.first() * nx + closing.second() * ny;
+    const lanes closingByAxis = (bv - av) * normal;
+    const double vn = closingByAxis.first() + closingByAxis.second();
     const bool approaching = !(vn >= 0);
 
-    const double e = pick(-vn < gentle, 0, restitution);
+    const double e = zeroWhereLess(restitution, -vn, gentle);
     const double j = -(1 + e) * vn / w;
     const lanes newA = av - lanes(ia * j) * normal;
     const lanes newB = bv + lanes(ib * j) * normal;
 
-    const lanes sliding = newB - newA;
-    const double vt = sliding.first() * (-ny) + sliding.second() * nx;
-    // Both spins from one pair of divisions; a dragged ball keeps its own.
-    const lanes turn = lanes(vt) / lanes(da.r, db.r);
-    const double aOmega = pick(a.dragging, a.omega, a.omega + turn.first() * spinTransfer);
-    const double bOmega = pick(b.dragging, b.omega, b.omega - turn.second() * spinTransfer);
+    // The sliding along the tangent (-ny, nx); both spins from one pair of
+    // divisions, b's turned the other way.
+    const lanes slidingByAxis = (newB - newA) * lanes(normal.second(), normal.first());
+    const double vt = slidingByAxis.second() - slidingByAxis.first();
+    const lanes turn = lanes(vt) / lanes(da.r, db.r) * lanes(spinTransfer, -spinTransfer);
+    const lanes omegas(a.omega, b.omega);
+    const lanes newOmegas = pick(approaching, omegas + turn, omegas);
     pick(approaching, newA, av).store(&a.vx);
     pick(approaching, newB, bv).store(&b.vx);
-    a.omega = pick(approaching, aOmega, a.omega);
-    b.omega = pick(approaching, bOmega, b.omega);
+    // The hand holds a dragged ball's spin too; a drag is rare and lasts many
+    // frames, so this turn is foreseen.
+    if (!(a.dragging || b.dragging)) {
+        a.omega = newOmegas.first();
+        b.omega = newOmegas.second();
+    } else {
+        if (!a.dragging) a.omega = newOmegas.first();
+        if (!b.dragging) b.omega = newOmegas.second();
+    }
 }
 
 // Restitution between balls, and the closing speed below which they do not
@@ -174,18 +181,20 @@ void collideAll() {
 
     // Sweep: once a ball's left edge reaches a's right edge, no later ball can
     // overlap a. Positions moved by one pair are seen by the next tests.
-    for (std::size_t i = 0; i < n; ++i) {
-        disc& a = discs[i];
-        const double aRight = a.cx + a.r;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            disc& b = discs[j];
-            if (!(b.left < aRight)) break;
-            const double dx = b.cx - a.cx;
-            const double dy = b.cy - a.cy;
-            const double sumR = a.r + b.r;
-            const double distSq = dx * dx + dy * dy;
+    disc* const first = discs.data();
+    disc* const end = first + n;
+    for (disc* a = first; a != end; ++a) {
+        lanes aCentre = lanes::load(&a->cx);
+        const double aR = a->r;
+        const double aRight = a->cx + aR;
+        for (disc* b = a + 1; b != end && b->left < aRight; ++b) {
+            const lanes d = lanes::load(&b->cx) - aCentre;
+            const lanes squares = d * d;
+            const double distSq = squares.first() + squares.second();
+            const double sumR = aR + b->r;
             if (distSq >= sumR * sumR) continue;
-            resolve(a, bodies[i], b, bodies[j], dx, dy, sumR, distSq, e, gentle);
+            resolve(*a, bodies[a - first], *b, bodies[b - first], d, sumR, distSq, e, gentle);
+            aCentre = lanes::load(&a->cx);
         }
     }
 
@@ -197,12 +206,12 @@ void collide(ball& a, ball& b) {
     body ma, mb;
     gather(a, da, ma);
     gather(b, db, mb);
-    const double dx = db.cx - da.cx;
-    const double dy = db.cy - da.cy;
+    const lanes d = lanes::load(&db.cx) - lanes::load(&da.cx);
+    const lanes squares = d * d;
+    const double distSq = squares.first() + squares.second();
     const double sumR = da.r + db.r;
-    const double distSq = dx * dx + dy * dy;
     if (distSq >= sumR * sumR) return;
-    resolve(da, ma, db, mb, dx, dy, sumR, distSq, bounceNow(), gentleNow());
+    resolve(da, ma, db, mb, d, sumR, distSq, bounceNow(), gentleNow());
     writeBack(ma, a);
     writeBack(mb, b);
 }

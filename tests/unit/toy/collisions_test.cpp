@@ -1,6 +1,8 @@
 #include <doctest/doctest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +23,44 @@ void centreAt(ball& b, double cx, double cy) {
 }
 
 double centreX(const ball& b) { return b.x + static_cast<double>(b.size) * 0.5; }
+
+// The pair's resolution written plainly, one operation after another in the
+// order the formula gives them, to hold the pass's paired arithmetic to the
+// last bit.
+void collidePlainly(ball& a, ball& b, double restitution, double gentle) {
+    const double dx = (b.x + static_cast<double>(b.size) * 0.5) - (a.x + static_cast<double>(a.size) * 0.5);
+    const double dy = (b.y + static_cast<double>(b.size) * 0.5) - (a.y + static_cast<double>(a.size) * 0.5);
+    const double sumR = a.r + b.r;
+    if (dx * dx + dy * dy >= sumR * sumR) return;
+    double dist = std::sqrt(dx * dx + dy * dy);
+    double nx = 1, ny = 0;
+    if (dist < 0.001) {
+        dist = 1;
+    } else {
+        nx = dx / dist;
+        ny = dy / dist;
+    }
+    const double ia = a.dragging ? 0 : 1 / (a.r * a.r);
+    const double ib = b.dragging ? 0 : 1 / (b.r * b.r);
+    const double w = ia + ib;
+    if (w == 0) return;
+    const double overlap = sumR - dist;
+    a.x -= ia * overlap * nx / w;
+    a.y -= ia * overlap * ny / w;
+    b.x += ib * overlap * nx / w;
+    b.y += ib * overlap * ny / w;
+    const double vn = (b.vx - a.vx) * nx + (b.vy - a.vy) * ny;
+    if (vn >= 0) return;
+    const double e = -vn < gentle ? 0 : restitution;
+    const double j = -(1 + e) * vn / w;
+    a.vx -= ia * j * nx;
+    a.vy -= ia * j * ny;
+    b.vx += ib * j * nx;
+    b.vy += ib * j * ny;
+    const double vt = (b.vx - a.vx) * (-ny) + (b.vy - a.vy) * nx;
+    if (!a.dragging) a.omega += vt / a.r * 0.15;
+    if (!b.dragging) b.omega -= vt / b.r * 0.15;
+}
 
 }  // namespace
 
@@ -70,6 +110,50 @@ TEST_CASE("collide: separation, bounce and spin of one pair") {
         CHECK(b->omega == doctest::Approx(-c.wantSpinA * c.ra / c.rb).epsilon(1e-12));
         CHECK(a->wx == 0);
         CHECK(b->wy == 0);
+    }
+}
+
+TEST_CASE("collide: every number is the plain formula's, to the bit") {
+    // Random pairs near and apart, some dragged, some with coincident
+    // centres, some slow enough not to bounce; bouncy and not, at 1x and 2x.
+    for (bool bouncy : {false, true}) {
+        for (double dpiScale : {1.0, 2.0}) {
+            CAPTURE(bouncy);
+            CAPTURE(dpiScale);
+            physicsWorld pw;
+            pw.w.bouncyOn = bouncy;
+            pw.w.dpiScale = dpiScale;
+            randomSource dice;
+            dice.seed(bouncy ? 21 : 22);
+            for (int k = 0; k < 400; ++k) {
+                CAPTURE(k);
+                ballRef a = pw.make(500 + 100 * dice.uniform(), 300 + 100 * dice.uniform(), 18 + 40 * dice.uniform());
+                ballRef b = pw.make(500 + 100 * dice.uniform(), 300 + 100 * dice.uniform(), 18 + 40 * dice.uniform());
+                if (k % 10 == 0) {
+                    b->size = a->size;
+                    b->x = a->x + 0.0004 * dice.uniform();
+                    b->y = a->y;
+                }
+                const double speed = k % 3 == 0 ? 40 : 900;
+                for (ball* one : {a.get(), b.get()}) {
+                    one->vx = speed * (2 * dice.uniform() - 1);
+                    one->vy = speed * (2 * dice.uniform() - 1);
+                    one->omega = 4 * dice.uniform() - 2;
+                }
+                a->dragging = k % 7 == 1 || k % 23 == 5;
+                b->dragging = k % 5 == 2 || k % 23 == 5;
+                ball wantA = *a, wantB = *b;
+                collidePlainly(wantA, wantB, bouncy ? 0.99 : 0.88, 60 * dpiScale);
+                collide(*a, *b);
+                for (const auto& [got, want] : {std::pair{a.get(), &wantA}, std::pair{b.get(), &wantB}}) {
+                    CHECK(std::bit_cast<std::uint64_t>(got->x) == std::bit_cast<std::uint64_t>(want->x));
+                    CHECK(std::bit_cast<std::uint64_t>(got->y) == std::bit_cast<std::uint64_t>(want->y));
+                    CHECK(std::bit_cast<std::uint64_t>(got->vx) == std::bit_cast<std::uint64_t>(want->vx));
+                    CHECK(std::bit_cast<std::uint64_t>(got->vy) == std::bit_cast<std::uint64_t>(want->vy));
+                    CHECK(std::bit_cast<std::uint64_t>(got->omega) == std::bit_cast<std::uint64_t>(want->omega));
+                }
+            }
+        }
     }
 }
 
