@@ -33,7 +33,7 @@ struct disc {
 struct body {
     double x, y;  // the window's corner, as in the ball
     double half;  // half the window's side
-    double vx, vy;  // side by side: a touching pair reads and writes them as lanes
+    double vx, vy;  // side by side, as x and y: a touching pair works on each pair as lanes
     double omega;
     double inverseMass;  // mass goes with the disc's area; the hand holds a dragged ball still
     bool dragging;
