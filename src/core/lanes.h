@@ -62,6 +62,11 @@ inline lanes absOf(lanes a) { return lanes(_mm_andnot_pd(lanes(-0.0).v, a.v)); }
 inline unsigned lessMask(lanes a, lanes b) { return static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(a.v, b.v))); }
 // Bit k set where lane k of a equals that of b (never for a NaN).
 inline unsigned equalMask(lanes a, lanes b) { return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(a.v, b.v))); }
+// Bit k set where lane k of a is not at least that of b: less, or either is
+// no number (the lanes of !(a >= b)).
+inline unsigned notAtLeastMask(lanes a, lanes b) {
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpnge_pd(a.v, b.v)));
+}
 
 // value, with +0 in each lane where lane k of a is less than that of b (never
 // for a NaN): a selection, not a branch.
@@ -119,6 +124,7 @@ inline lanes min(lanes x, lanes y) { return {minOf(x.a, y.a), minOf(x.b, y.b)}; 
 inline lanes absOf(lanes x) { return {std::fabs(x.a), std::fabs(x.b)}; }
 inline unsigned lessMask(lanes x, lanes y) { return (x.a < y.a ? 1u : 0u) | (x.b < y.b ? 2u : 0u); }
 inline unsigned equalMask(lanes x, lanes y) { return (x.a == y.a ? 1u : 0u) | (x.b == y.b ? 2u : 0u); }
+inline unsigned notAtLeastMask(lanes x, lanes y) { return (!(x.a >= y.a) ? 1u : 0u) | (!(x.b >= y.b) ? 2u : 0u); }
 
 inline double zeroWhereLess(double value, double a, double b) { return a < b ? 0.0 : value; }
 inline lanes zeroWhereLess(lanes value, lanes x, lanes y) {

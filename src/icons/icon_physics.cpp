@@ -1,8 +1,13 @@
 #include "icons/icon_physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
+#include "core/lanes.h"
 #include "core/rounding.h"
 #include "toy/world.h"
 
@@ -33,6 +38,60 @@ void wake(deskIcon& icon) {
     icon.awake = true;
     icon.moved = true;
     icon.rest = 0;
+}
+
+// The lowest `count` bits of a word of 64.
+std::uint64_t lowBits(std::size_t count) { return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1; }
+
+// Where the icons are, one array per field, kept beside them through the
+// passes of pairs. Most pairs lie apart, so their tests go 64 icons at a
+// time, two in each pair of lanes, each lane making the plain test's
+// operations; the pairs that touch then go the plain way, test and all, in
+// the icons' order.
+struct iconPlaces {
+    std::size_t count = 0;
+    // Up to a whole 64 past the last icon, places that no test counts.
+    std::vector<double> x, y;    // the icon's corner
+    std::vector<double> cx, cy;  // the middle of its cell
+    std::vector<std::uint64_t> awake;  // the icons awake as the passes of pairs begin
+
+    void take(const std::vector<deskIcon>& icons, double halfW, double halfH) {
+        count = icons.size();
+        const std::size_t padded = (count + 63) / 64 * 64;
+        for (std::vector<double>* v : {&x, &y, &cx, &cy}) v->assign(padded, 0.0);
+        awake.assign(padded / 64, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            update(i, icons[i], halfW, halfH);
+            if (icons[i].awake) awake[i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+    }
+    void update(std::size_t i, const deskIcon& icon, double halfW, double halfH) {
+        x[i] = icon.x;
+        y[i] = icon.y;
+        cx[i] = icon.x + halfW;
+        cy[i] = icon.y + halfH;
+    }
+    // Bit i set for each icon k + i there is.
+    std::uint64_t present(std::size_t k) const { return lowBits(count - k); }
+};
+
+// Bit i set for each of the 64 places from k on (in xs and ys) whose square
+// distance from (px, py), worked out as a pair's test does, is not at least
+// reachSq: below it, or no number.
+inline std::uint64_t nearOnes(const double* xs, const double* ys, std::size_t k, double px, double py,
+                              double reachSq) {
+    const lanes x(px), y(py), limit(reachSq);
+    auto two = [&](std::size_t i) {
+        const lanes dx = lanes::load(xs + i) - x;
+        const lanes dy = lanes::load(ys + i) - y;
+        return std::uint64_t{notAtLeastMask(dx * dx + dy * dy, limit)};
+    };
+    std::uint64_t near = 0;
+    for (std::size_t q = 0; q < 64; q += 8) {
+        const std::size_t i = k + q;
+        near |= (two(i) | two(i + 2) << 2 | two(i + 4) << 4 | two(i + 6) << 6) << q;
+    }
+    return near;
 }
 
 }  // namespace
@@ -116,6 +175,9 @@ void stepIcons(double dt) {
     // Balls against icons, both ways: a ball wakes what it touches and loses
     // momentum to it; a dragged ball is a wall.
     const double halfW = desk.spacingX / 2, halfH = desk.spacingY / 2;
+    const std::size_t n = icons.size();
+    static iconPlaces places;
+    places.take(icons, halfW, halfH);
     for (const ballRef& bp : w.balls) {
         ball& b = *bp;
         const double mb = b.dragging ? kDraggedBallMass : std::max(1.0, 6 * ((b.r / (62 * s)) * (b.r / (62 * s))));
@@ -123,34 +185,42 @@ void stepIcons(double dt) {
         const double half = static_cast<double>(b.size) / 2;
         const double bx = b.x + half - desk.originX;
         const double by = b.y + half - desk.originY;
-        for (deskIcon& ic : icons) {
-            double dx = ic.x + halfW - bx;
-            double dy = ic.y + halfH - by;
-            double dd = dx * dx + dy * dy;
-            if (dd >= reach * reach) continue;
-            double d = std::sqrt(dd);
-            if (d < kMinDistance) {
-                d = 1;
-                dx = 0;
-                dy = -1;
+        // The ball stays where it is, and an icon moves only when its own
+        // pair touches: the tests of 64 icons need nothing of the pairs before.
+        for (std::size_t k = 0; k < n; k += 64) {
+            std::uint64_t near = nearOnes(places.cx.data(), places.cy.data(), k, bx, by, reach * reach);
+            for (near &= places.present(k); near != 0; near &= near - 1) {
+                const std::size_t i = k + static_cast<std::size_t>(std::countr_zero(near));
+                deskIcon& ic = icons[i];
+                double dx = ic.x + halfW - bx;
+                double dy = ic.y + halfH - by;
+                double dd = dx * dx + dy * dy;
+                if (dd >= reach * reach) continue;
+                double d = std::sqrt(dd);
+                if (d < kMinDistance) {
+                    d = 1;
+                    dx = 0;
+                    dy = -1;
+                }
+                const double nx = dx / d, ny = dy / d;
+                ic.x += (reach - d) * nx;
+                ic.y += (reach - d) * ny;
+                places.update(i, ic, halfW, halfH);
+                const double vn = (ic.vx - b.vx) * nx + (ic.vy - b.vy) * ny;
+                if (!ic.awake) {
+                    wake(ic);
+                    desk.wakeNear(ic);
+                }
+                if (vn >= 0) continue;
+                const double j = kBallImpulse * vn / (1 / mb + 1);
+                ic.vx += j * nx;
+                ic.vy += j * ny;
+                if (!b.dragging) {
+                    b.vx -= nx * j / mb;
+                    b.vy -= ny * j / mb;
+                }
+                ic.rest = 0;
             }
-            const double nx = dx / d, ny = dy / d;
-            ic.x += (reach - d) * nx;
-            ic.y += (reach - d) * ny;
-            const double vn = (ic.vx - b.vx) * nx + (ic.vy - b.vy) * ny;
-            if (!ic.awake) {
-                wake(ic);
-                desk.wakeNear(ic);
-            }
-            if (vn >= 0) continue;
-            const double j = kBallImpulse * vn / (1 / mb + 1);
-            ic.vx += j * nx;
-            ic.vy += j * ny;
-            if (!b.dragging) {
-                b.vx -= nx * j / mb;
-                b.vy -= ny * j / mb;
-            }
-            ic.rest = 0;
         }
     }
 
@@ -159,29 +229,38 @@ void stepIcons(double dt) {
     const double contact = 2 * desk.radius;
     const double gentle = kGentleSpeed * s;
     const double bounce = kBounceSpeed * s;
-    const std::size_t n = icons.size();
     for (std::size_t a = 0; a < n; ++a) {
         deskIcon& r = icons[a];
         if (!r.awake) continue;
-        for (std::size_t c = 0; c < n; ++c) {
-            if (c == a) continue;
-            deskIcon& o = icons[c];
-            if (o.awake && c < a) continue;
-            double dx = o.x - r.x;
-            double dy = o.y - r.y;
-            double dd = dx * dx + dy * dy;
-            if (dd >= contact * contact) continue;
-            double d = std::sqrt(dd);
-            if (d < kMinDistance) {
-                d = 1;
-                dx = 0;
-                dy = 1;
-            }
-            const double nx = dx / d, ny = dy / d;
-            const double p = contact - d;
-            const double vn = (o.vx - r.vx) * nx + (o.vy - r.vy) * ny;
-            if (!o.awake) {
-                if (vn > -gentle) {
+        for (std::size_t k = 0; k < n; k += 64) {
+            // Which of these 64 the pass may pair with r: not r, and below r
+            // only the sleepers. Icons only wake during the pass, so the
+            // sleepers as it began are all that can be, and each pair checks
+            // again itself.
+            const std::uint64_t beforeR = a < k ? 0 : lowBits(a - k);
+            const std::uint64_t isR = a < k || a - k >= 64 ? 0 : std::uint64_t{1} << (a - k);
+            const std::uint64_t allowed = places.present(k) & ~(places.awake[k / 64] & beforeR) & ~isR;
+            if (allowed == 0) continue;
+            std::uint64_t near = nearOnes(places.x.data(), places.y.data(), k, r.x, r.y, contact * contact) & allowed;
+            while (near != 0) {
+                const std::size_t c = k + static_cast<std::size_t>(std::countr_zero(near));
+                near &= near - 1;
+                deskIcon& o = icons[c];
+                if (o.awake && c < a) continue;
+                double dx = o.x - r.x;
+                double dy = o.y - r.y;
+                double dd = dx * dx + dy * dy;
+                if (dd >= contact * contact) continue;
+                double d = std::sqrt(dd);
+                if (d < kMinDistance) {
+                    d = 1;
+                    dx = 0;
+                    dy = 1;
+                }
+                const double nx = dx / d, ny = dy / d;
+                const double p = contact - d;
+                const double vn = (o.vx - r.vx) * nx + (o.vy - r.vy) * ny;
+                if (!o.awake && vn > -gentle) {
                     r.x -= p * nx;
                     r.y -= p * ny;
                     const double toward = r.vx * nx + r.vy * ny;
@@ -190,22 +269,30 @@ void stepIcons(double dt) {
                         r.vx -= (1 + b) * toward * nx;
                         r.vy -= (1 + b) * toward * ny;
                     }
-                    continue;
+                } else {
+                    if (!o.awake) {
+                        wake(o);
+                        desk.wakeNear(o);
+                    }
+                    r.x -= p * nx / 2;
+                    r.y -= p * ny / 2;
+                    o.x += p * nx / 2;
+                    o.y += p * ny / 2;
+                    places.update(c, o, halfW, halfH);
+                    if (vn < 0) {
+                        const double b = -vn < bounce ? 0 : kHardBounce;
+                        const double q = -(1 + b) * vn / 2;
+                        r.vx -= q * nx;
+                        r.vy -= q * ny;
+                        o.vx += q * nx;
+                        o.vy += q * ny;
+                    }
                 }
-                wake(o);
-                desk.wakeNear(o);
-            }
-            r.x -= p * nx / 2;
-            r.y -= p * ny / 2;
-            o.x += p * nx / 2;
-            o.y += p * ny / 2;
-            if (vn < 0) {
-                const double b = -vn < bounce ? 0 : kHardBounce;
-                const double q = -(1 + b) * vn / 2;
-                r.vx -= q * nx;
-                r.vy -= q * ny;
-                o.vx += q * nx;
-                o.vy += q * ny;
+                // r has moved: the rest of these 64 are tested again from
+                // where it is now.
+                places.update(a, r, halfW, halfH);
+                const std::uint64_t afterC = ~lowBits(c - k + 1);
+                near = nearOnes(places.x.data(), places.y.data(), k, r.x, r.y, contact * contact) & allowed & afterC;
             }
         }
     }

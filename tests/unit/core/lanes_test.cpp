@@ -23,6 +23,7 @@ TEST_CASE("lanes: each lane as one double, for magnitudes, comparisons and mixed
             CHECK(bitsOf(absOf(both).first()) == bitsOf(std::fabs(a)));
             CHECK(bitsOf(absOf(both).second()) == bitsOf(std::fabs(b)));
             CHECK(lessMask(both, lanes(b, a)) == ((a < b ? 1u : 0u) | (b < a ? 2u : 0u)));
+            CHECK(notAtLeastMask(both, lanes(b, a)) == ((!(a >= b) ? 1u : 0u) | (!(b >= a) ? 2u : 0u)));
             // A double with a pair, on either side.
             CHECK(bitsOf((0.7 * both).second()) == bitsOf(0.7 * b));
             CHECK(bitsOf((both - 0.3).first()) == bitsOf(a - 0.3));

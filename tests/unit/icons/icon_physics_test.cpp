@@ -1,8 +1,13 @@
 // The icons as physical bodies: waking, falling, bouncing, settling, posting.
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "core/random_source.h"
 #include "core/rounding.h"
 #include "icons/icon_physics.h"
 #include "unit/icons/desk_scene.h"
@@ -316,4 +321,225 @@ TEST_CASE("a disturbed icon wakes the sleepers strictly within 2.4 radii, and no
     CHECK_FALSE(s.icon(3).awake);  // near the woken one only
     CHECK(s.icon(4).rest == 0.3);  // already awake: untouched
     CHECK(s.icon(5).awake);
+}
+
+namespace {
+
+// One step written plainly, every pair tested in turn, on copies of the
+// icons and the balls (posting left out): what the passes must give to the
+// bit however they find the pairs that touch.
+void stepPlainly(std::vector<deskIcon>& icons, std::vector<ball>& balls, const world& w, double dt) {
+    const desktop& desk = w.desk;
+    const double s = w.dpiScale;
+    const double minX = w.workArea.L - desk.originX;
+    const double maxX = w.workArea.R - desk.originX - desk.spacingX;
+    const double minY = w.workArea.T - desk.originY;
+    const double maxY = w.workArea.B - desk.originY - desk.spacingY;
+    const double e = w.bouncyOn ? 0.85 : 0.45;
+    const double g = 2200 * s;
+    auto wake = [&](deskIcon& ic) {
+        ic.awake = ic.moved = true;
+        ic.rest = 0;
+        for (deskIcon& o : icons) {
+            if (&o == &ic || o.awake) continue;
+            const double dx = o.x - ic.x, dy = o.y - ic.y;
+            if (std::sqrt(dx * dx + dy * dy) < 2.4 * desk.radius) o.awake = o.moved = true, o.rest = 0;
+        }
+    };
+
+    for (deskIcon& ic : icons) {
+        if (!ic.awake) continue;
+        ic.vx += w.gravX * g * dt;
+        ic.vy += w.gravY * g * dt;
+        if (w.windOn) ic.vx += w.windForce * 0.6 * dt;
+        const double k = std::pow(0.9993, 1000 * dt);
+        ic.vx *= k;
+        ic.vy *= k;
+        ic.x += ic.vx * dt;
+        ic.y += ic.vy * dt;
+        const double x1 = ic.x, y1 = ic.y;
+        const bool hitL = x1 <= minX;
+        if (hitL) ic.x = minX, ic.vx = ic.vx < 0 ? -ic.vx * e : ic.vx;
+        const bool hitR = ic.x >= maxX;
+        if (hitR) ic.x = maxX, ic.vx = ic.vx > 0 ? -ic.vx * e : ic.vx;
+        const bool hitT = y1 <= minY;
+        if (hitT) ic.y = minY, ic.vy = ic.vy < 0 ? -ic.vy * e : ic.vy;
+        const bool hitB = ic.y >= maxY;
+        if (hitB) ic.y = maxY, ic.vy = ic.vy > 0 ? -ic.vy * e : ic.vy;
+        const double f = std::pow(0.02, dt), lim = 90 * s;
+        if (hitB && w.gravY > 0) ic.vx *= f, ic.vy = std::abs(ic.vy) < lim ? 0 : ic.vy;
+        if (hitT && w.gravY < 0) ic.vx *= f, ic.vy = std::abs(ic.vy) < lim ? 0 : ic.vy;
+        if (hitL && w.gravX < 0) ic.vy *= f, ic.vx = std::abs(ic.vx) < lim ? 0 : ic.vx;
+        if (hitR && w.gravX > 0) ic.vy *= f, ic.vx = std::abs(ic.vx) < lim ? 0 : ic.vx;
+    }
+
+    for (ball& b : balls) {
+        const double mb = b.dragging ? 1'000'000 : std::max(1.0, 6 * ((b.r / (62 * s)) * (b.r / (62 * s))));
+        const double reach = desk.radius + b.r;
+        const double bx = b.x + static_cast<double>(b.size) / 2 - desk.originX;
+        const double by = b.y + static_cast<double>(b.size) / 2 - desk.originY;
+        for (deskIcon& ic : icons) {
+            double dx = ic.x + desk.spacingX / 2 - bx;
+            double dy = ic.y + desk.spacingY / 2 - by;
+            if (dx * dx + dy * dy >= reach * reach) continue;
+            double d = std::sqrt(dx * dx + dy * dy);
+            if (d < 0.001) d = 1, dx = 0, dy = -1;
+            const double nx = dx / d, ny = dy / d;
+            ic.x += (reach - d) * nx;
+            ic.y += (reach - d) * ny;
+            const double vn = (ic.vx - b.vx) * nx + (ic.vy - b.vy) * ny;
+            if (!ic.awake) wake(ic);
+            if (vn >= 0) continue;
+            const double j = -1.6 * vn / (1 / mb + 1);
+            ic.vx += j * nx;
+            ic.vy += j * ny;
+            if (!b.dragging) {
+                b.vx -= nx * j / mb;
+                b.vy -= ny * j / mb;
+            }
+            ic.rest = 0;
+        }
+    }
+
+    const double contact = 2 * desk.radius;
+    for (std::size_t a = 0; a < icons.size(); ++a) {
+        deskIcon& r = icons[a];
+        if (!r.awake) continue;
+        for (std::size_t c = 0; c < icons.size(); ++c) {
+            deskIcon& o = icons[c];
+            if (c == a || (o.awake && c < a)) continue;
+            double dx = o.x - r.x;
+            double dy = o.y - r.y;
+            if (dx * dx + dy * dy >= contact * contact) continue;
+            double d = std::sqrt(dx * dx + dy * dy);
+            if (d < 0.001) d = 1, dx = 0, dy = 1;
+            const double nx = dx / d, ny = dy / d;
+            const double p = contact - d;
+            const double vn = (o.vx - r.vx) * nx + (o.vy - r.vy) * ny;
+            if (!o.awake) {
+                if (vn > -80 * s) {
+                    r.x -= p * nx;
+                    r.y -= p * ny;
+                    const double toward = r.vx * nx + r.vy * ny;
+                    if (toward > 0) {
+                        const double b = toward < 60 * s ? 0 : 0.3;
+                        r.vx -= (1 + b) * toward * nx;
+                        r.vy -= (1 + b) * toward * ny;
+                    }
+                    continue;
+                }
+                wake(o);
+            }
+            r.x -= p * nx / 2;
+            r.y -= p * ny / 2;
+            o.x += p * nx / 2;
+            o.y += p * ny / 2;
+            if (vn < 0) {
+                const double q = -(1 + (-vn < 60 * s ? 0 : 0.5)) * vn / 2;
+                r.vx -= q * nx;
+                r.vy -= q * ny;
+                o.vx += q * nx;
+                o.vy += q * ny;
+            }
+        }
+    }
+
+    for (deskIcon& ic : icons) {
+        if (!ic.awake) continue;
+        ic.x = std::min(std::max(ic.x, minX), maxX);
+        ic.y = std::min(std::max(ic.y, minY), maxY);
+        if (std::sqrt(ic.vx * ic.vx + ic.vy * ic.vy) < 25 * s) {
+            ic.rest += dt;
+            if (ic.rest > 0.45) ic.awake = false, ic.vx = 0, ic.vy = 0, ic.rest = 0;
+        } else {
+            ic.rest = 0;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_CASE("a crowded desktop gives exactly what testing every pair in turn gives") {
+    // Icons heaped on a few cells (some exactly on one another) under a
+    // crowd of balls, a few of them dragged; every icon thrown up, or only a
+    // few awake among sleepers; more icons than one 64 and not a whole number
+    // of them.
+    struct row {
+        const char* what;
+        std::uint64_t seed;
+        std::size_t icons;
+        double gravX, gravY;
+        bool bouncy, wind, kick;
+        double dpiScale;
+        double ballSpan;  // the balls' centres lie this far right of the left edge at most
+    };
+    for (row c : {row{"thrown, gravity down", 1, 150, 0, 1, false, false, true, 1, 480},
+                  row{"a few awake among sleepers", 2, 256, 0, 1, false, false, false, 1, 120},
+                  row{"bouncy, wind, gravity left", 3, 200, -1, 0, true, true, true, 1, 480},
+                  row{"no gravity, 2x", 4, 70, 0, 0, false, false, false, 2, 120}}) {
+        const std::string what = c.what;
+        CAPTURE(what);
+        randomSource dice;
+        dice.seed(c.seed);
+        std::vector<point> items;
+        for (std::size_t i = 0; i < c.icons; ++i) {
+            items.push_back(i % 17 == 5 && i > 0 ? items[i - 1]
+                                                 : point{static_cast<std::int32_t>(40 * dice.below(12)),
+                                                         static_cast<std::int32_t>(300 + 35 * dice.below(14))});
+        }
+        iconScene s(items, c.dpiScale);
+        s.w.gravX = c.gravX;
+        s.w.gravY = c.gravY;
+        s.w.bouncyOn = c.bouncy;
+        s.w.windOn = c.wind;
+        s.w.windForce = 700;
+        for (int i = 0; i < 60; ++i) {
+            ball& b = s.addBall(30 + c.ballSpan * dice.uniform(), 300 + 520 * dice.uniform(),
+                                (18 + 30 * dice.uniform()) * c.dpiScale);
+            b.vx = 1600 * dice.uniform() - 800;
+            b.vy = 1600 * dice.uniform() - 800;
+            b.dragging = i % 23 == 7;
+        }
+        if (c.kick) {
+            wakeIcons(true);
+        } else {
+            for (std::size_t i = 0; i < c.icons; i += 9) {
+                s.icon(i).awake = true;
+                s.icon(i).vx = 300 * dice.uniform() - 150;
+            }
+        }
+
+        // The step's length reaches both at run time, as the frame's does: a
+        // compiler may work out the library's powers of a constant itself,
+        // and on some platforms differ from the library in the last place.
+        volatile double stepLength = 0.016;
+        const double dt = stepLength;
+        std::vector<deskIcon> icons = s.w.desk.icons;
+        std::vector<ball> balls;
+        for (const ballRef& b : s.w.balls) balls.push_back(*b);
+        for (int step = 0; step < 40; ++step) {
+            CAPTURE(step);
+            stepIcons(dt);
+            stepPlainly(icons, balls, s.w, dt);
+            bool same = true;
+            for (std::size_t i = 0; i < icons.size(); ++i) {
+                const deskIcon& got = s.w.desk.icons[i];
+                const deskIcon& want = icons[i];
+                same = same && got.x == want.x && got.y == want.y && got.vx == want.vx && got.vy == want.vy &&
+                       got.awake == want.awake && got.moved == want.moved && got.rest == want.rest;
+            }
+            for (std::size_t i = 0; i < balls.size(); ++i) {
+                same = same && s.w.balls[i]->vx == balls[i].vx && s.w.balls[i]->vy == balls[i].vy;
+            }
+            REQUIRE(same);
+            // The balls go on moving, in both worlds alike.
+            for (std::size_t i = 0; i < balls.size(); ++i) {
+                ball& b = *s.w.balls[i];
+                b.x += b.vx * dt;
+                b.y += b.vy * dt;
+                balls[i].x = b.x;
+                balls[i].y = b.y;
+            }
+        }
+    }
 }
