@@ -49,8 +49,7 @@ std::uint64_t lowBits(std::size_t count) { return count >= 64 ? ~std::uint64_t{0
 // operations; the pairs that touch then go the plain way, test and all, in
 // the icons' order.
 struct iconPlaces {
-    std::size_t count = 0;
-    // Up to a whole 64 past the last icon, places that no test counts.
+    std::size_t count = 0;  // icons; the arrays run on to a whole 64, `present` says how far
     std::vector<double> x, y;    // the icon's corner
     std::vector<double> cx, cy;  // the middle of its cell
     std::vector<std::uint64_t> awake;  // the icons awake as the passes of pairs begin
