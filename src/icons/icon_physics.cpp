@@ -40,6 +40,23 @@ void wake(deskIcon& icon) {
     icon.rest = 0;
 }
 
+// How far apart two touching things are (dx, dy from the first to the
+// second, dd its square length) and the direction from the first to the
+// second. Nearer than kMinDistance they count as 1 apart along y, down for a
+// `fallbackY` of 1, up for -1.
+struct separation {
+    double d, nx, ny;
+};
+separation separationOf(double dx, double dy, double dd, double fallbackY) {
+    double d = std::sqrt(dd);
+    if (d < kMinDistance) {
+        d = 1;
+        dx = 0;
+        dy = fallbackY;
+    }
+    return {d, dx / d, dy / d};
+}
+
 // The lowest `count` bits of a word of 64.
 std::uint64_t lowBits(std::size_t count) { return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1; }
 
@@ -191,17 +208,11 @@ void stepIcons(double dt) {
             for (near &= places.present(k); near != 0; near &= near - 1) {
                 const std::size_t i = k + static_cast<std::size_t>(std::countr_zero(near));
                 deskIcon& ic = icons[i];
-                double dx = ic.x + halfW - bx;
-                double dy = ic.y + halfH - by;
-                double dd = dx * dx + dy * dy;
+                const double dx = ic.x + halfW - bx;
+                const double dy = ic.y + halfH - by;
+                const double dd = dx * dx + dy * dy;
                 if (dd >= reach * reach) continue;
-                double d = std::sqrt(dd);
-                if (d < kMinDistance) {
-                    d = 1;
-                    dx = 0;
-                    dy = -1;
-                }
-                const double nx = dx / d, ny = dy / d;
+                const auto [d, nx, ny] = separationOf(dx, dy, dd, -1);  // a centred icon goes straight up
                 ic.x += (reach - d) * nx;
                 ic.y += (reach - d) * ny;
                 places.update(i, ic, halfW, halfH);
@@ -246,17 +257,11 @@ void stepIcons(double dt) {
                 near &= near - 1;
                 deskIcon& o = icons[c];
                 if (o.awake && c < a) continue;
-                double dx = o.x - r.x;
-                double dy = o.y - r.y;
-                double dd = dx * dx + dy * dy;
+                const double dx = o.x - r.x;
+                const double dy = o.y - r.y;
+                const double dd = dx * dx + dy * dy;
                 if (dd >= contact * contact) continue;
-                double d = std::sqrt(dd);
-                if (d < kMinDistance) {
-                    d = 1;
-                    dx = 0;
-                    dy = 1;
-                }
-                const double nx = dx / d, ny = dy / d;
+                const auto [d, nx, ny] = separationOf(dx, dy, dd, 1);  // at one point: r up, o down
                 const double p = contact - d;
                 const double vn = (o.vx - r.vx) * nx + (o.vy - r.vy) * ny;
                 if (!o.awake && vn > -gentle) {
