@@ -77,6 +77,13 @@ inline double zeroWhereLess(double value, double a, double b) {
     return _mm_cvtsd_f64(_mm_andnot_pd(_mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)), _mm_set_sd(value)));
 }
 
+// `yes` in each lane where lane k of a is less than that of b, `no` in the
+// others (and for a NaN): a selection, not a branch.
+inline lanes pickWhereLess(lanes a, lanes b, lanes yes, lanes no) {
+    const __m128d mask = _mm_cmplt_pd(a.v, b.v);
+    return lanes(_mm_or_pd(_mm_and_pd(mask, yes.v), _mm_andnot_pd(mask, no.v)));
+}
+
 // pick (below) of a pair of lanes.
 inline lanes pick(bool c, lanes yes, lanes no) {
     const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<std::int64_t>(c)));
@@ -129,6 +136,10 @@ inline unsigned notAtLeastMask(lanes x, lanes y) { return (!(x.a >= y.a) ? 1u : 
 inline double zeroWhereLess(double value, double a, double b) { return a < b ? 0.0 : value; }
 inline lanes zeroWhereLess(lanes value, lanes x, lanes y) {
     return {zeroWhereLess(value.a, x.a, y.a), zeroWhereLess(value.b, x.b, y.b)};
+}
+
+inline lanes pickWhereLess(lanes x, lanes y, lanes yes, lanes no) {
+    return {x.a < y.a ? yes.a : no.a, x.b < y.b ? yes.b : no.b};
 }
 
 inline lanes pick(bool c, lanes yes, lanes no) { return c ? yes : no; }

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -200,6 +201,60 @@ inline const powTables& powTable() {
     return t;
 }
 
+// What the logarithm of x > 0 starts from: its binary exponent, its mantissa
+// in [1, 2), and the step of the tables the mantissa falls in.
+struct logParts {
+    double exponent;
+    double mantissa;
+    std::size_t step;
+};
+inline logParts logPartsOf(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    return {static_cast<double>(static_cast<std::int64_t>(bits >> 52) - 1023),
+            std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull),
+            static_cast<std::size_t>((bits >> 45) & 127)};
+}
+
+// ln x = e ln 2 + ln c + ln(1 + s), with |s| below 1/256: seven terms. For
+// one x (double) or two (lanes), in the same steps.
+template <class value>
+ZIBBER_ALWAYS_INLINE value logFromParts(value e, value mantissa, value inverse, value logCentre) {
+    const value s = mantissa * inverse - 1;
+    const value s2 = s * s;
+    const value log1p =
+        s - s2 * (1.0 / 2 - s * (1.0 / 3 - s * (1.0 / 4 - s * (1.0 / 5 - s * (1.0 / 6 - s / value(7))))));
+    return e * ln2High + (logCentre + (log1p + e * ln2Low));
+}
+
+// e^z = 2^(k/64) e^r with |r| below ln 2 / 128: k, a whole number, and e^r
+// in seven terms.
+template <class value>
+ZIBBER_ALWAYS_INLINE value stepsOf(value z) {
+    return (z * stepsPerLn2 + roundingShift) - roundingShift;
+}
+template <class value>
+ZIBBER_ALWAYS_INLINE value expOfRemainder(value z, value k) {
+    const value r = (z - k * ln2StepHigh) - k * ln2StepLow;
+    return 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720))))));
+}
+
+// 2^(k/64) as the table's 2^((k mod 64)/64) and a power of two.
+struct stepPower {
+    double table;
+    double scale;
+};
+inline stepPower stepPowerOf(double k) {
+    const auto whole = static_cast<std::int64_t>(k);
+    return {powTable().twoTo[static_cast<std::size_t>(whole & 63)],
+            std::bit_cast<double>(static_cast<std::uint64_t>(1023 + (whole >> 6)) << 52)};
+}
+
+inline bool powEstimateServes(double x) { return x > 1e-300 && x < 2; }
+inline bool expEstimateServes(double z) { return z > -667 && z < 700; }
+// Whether they serve both lanes.
+inline bool powEstimateServes(lanes x) { return (lessMask(lanes(1e-300), x) & lessMask(x, lanes(2.0))) == 3; }
+inline bool expEstimateServes(lanes z) { return (lessMask(lanes(-667.0), z) & lessMask(z, lanes(700.0))) == 3; }
+
 }  // namespace detail
 
 // x^y for x in (0, 2) and a moderate y (the light's exponents, 1.35 to 90),
@@ -207,28 +262,31 @@ inline const powTables& powTable() {
 // most of that). Results below 1e-290 and anything outside
 // that range come from the library.
 inline double powEstimate(double x, double y) {
-    if (!(x > 1e-300 && x < 2)) return std::pow(x, y);
-    const auto bits = std::bit_cast<std::uint64_t>(x);
-    const auto exponent = static_cast<std::int64_t>(bits >> 52) - 1023;
-    const double mantissa = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    const auto step = static_cast<std::size_t>((bits >> 45) & 127);
-    const detail::powTables& t = detail::powTable();
-    // ln x = e ln 2 + ln c + ln(1 + s), with |s| below 1/256: seven terms.
-    const double s = mantissa * t.inverse[step] - 1;
-    const double s2 = s * s;
-    const double log1p = s - s2 * (1.0 / 2 - s * (1.0 / 3 - s * (1.0 / 4 - s * (1.0 / 5 - s * (1.0 / 6 - s / 7)))));
-    const auto e = static_cast<double>(exponent);
-    const double logX = e * detail::ln2High + (t.logCentre[step] + (log1p + e * detail::ln2Low));
-    const double z = y * logX;
-    if (!(z > -667 && z < 700)) return std::pow(x, y);
-    // e^z = 2^(k/64) e^r with |r| below ln 2 / 128: seven terms.
-    const double k = (z * detail::stepsPerLn2 + detail::roundingShift) - detail::roundingShift;
-    const double r = (z - k * detail::ln2StepHigh) - k * detail::ln2StepLow;
-    const double expR =
-        1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720))))));
-    const auto whole = static_cast<std::int64_t>(k);
-    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + (whole >> 6)) << 52);
-    return t.twoTo[static_cast<std::size_t>(whole & 63)] * expR * scale;
+    using namespace detail;
+    if (!powEstimateServes(x)) return std::pow(x, y);
+    const logParts p = logPartsOf(x);
+    const powTables& t = powTable();
+    const double z = y * logFromParts(p.exponent, p.mantissa, t.inverse[p.step], t.logCentre[p.step]);
+    if (!expEstimateServes(z)) return std::pow(x, y);
+    const double k = stepsOf(z);
+    const stepPower s = stepPowerOf(k);
+    return s.table * expOfRemainder(z, k) * s.scale;
+}
+
+// The same for two x at once: each lane as powEstimate gives it.
+inline lanes powEstimate(lanes x, double y) {
+    using namespace detail;
+    const double a = x.first(), b = x.second();
+    if (!powEstimateServes(x)) return lanes(powEstimate(a, y), powEstimate(b, y));
+    const logParts p = logPartsOf(a), q = logPartsOf(b);
+    const powTables& t = powTable();
+    const lanes z = y * logFromParts(lanes(p.exponent, q.exponent), lanes(p.mantissa, q.mantissa),
+                                     lanes(t.inverse[p.step], t.inverse[q.step]),
+                                     lanes(t.logCentre[p.step], t.logCentre[q.step]));
+    if (!expEstimateServes(z)) return lanes(powEstimate(a, y), powEstimate(b, y));
+    const lanes k = stepsOf(z);
+    const stepPower s = stepPowerOf(k.first()), u = stepPowerOf(k.second());
+    return lanes(s.table, u.table) * expOfRemainder(z, k) * lanes(s.scale, u.scale);
 }
 
 // Whether every value within `error` of v rounds to the same 32-bit float as
@@ -241,6 +299,25 @@ inline bool sameFloatWithin(double v, double error) {
     const double below = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits - 1))) / 2;
     const double above = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2;
     return v - below > error && above - v > error;
+}
+
+// The same for two values at once: bit k set where it holds for lane k.
+inline unsigned sameFloatsWithin(lanes v, lanes error) {
+#if ZIBBER_LANES_SSE2
+    const __m128 f = _mm_cvtpd_ps(v.v);
+    const __m128i bits = _mm_castps_si128(f);
+    const lanes rounded(_mm_cvtps_pd(f));
+    const lanes before(_mm_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(bits, _mm_set1_epi32(1)))));
+    const lanes after(_mm_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(bits, _mm_set1_epi32(1)))));
+    const lanes below = (rounded + before) / lanes(2.0);
+    const lanes above = (rounded + after) / lanes(2.0);
+    // A positive float is finite where it lies below infinity.
+    return lessMask(lanes(0.0), rounded) & lessMask(rounded, lanes(std::numeric_limits<double>::infinity())) &
+           lessMask(error, v - below) & lessMask(error, above - v);
+#else
+    return (sameFloatWithin(v.first(), error.first()) ? 1u : 0u) |
+           (sameFloatWithin(v.second(), error.second()) ? 2u : 0u);
+#endif
 }
 
 // Whether v lies within the decision margin of a whole multiple of `step`.

@@ -74,14 +74,6 @@ surfaceLight lightAt(double nx, double ny, double nz) {
 
 namespace {
 
-// The light of one pixel, as lightAt gives it, but with the powers estimated;
-// `o` terms come from the pixel's ring (see initSurface).
-struct ringLight {
-    double o2;      // 0.38 o^2, for the rim darkening
-    double bounce;  // 0.5 o^3
-    double floor;   // 0.14 o^1.4, or 0 where o is 0
-};
-
 // A ball's light goes into 32-bit floats, and nearly every pixel's light lies
 // so far from the middle between two floats that estimated powers give the
 // same floats as the library's: only where one is too near to tell does the
@@ -90,62 +82,74 @@ struct ringLight {
 // powEstimate (within 1e-12).
 constexpr double floatMargin = 1e-10;  // relative
 
-// With t at most this, 0.95 t^70 is below half a unit in the last place of
-// 0.1 t^9 (their ratio is 9.5 t^61, below 2^-54), so adding it changes
-// nothing: the library's sum is the same without it.
-constexpr double sharpNegligible = 0.5;
-
-double toThe9th(double t) {
-    const double t2 = t * t, t4 = t2 * t2;
+// Two pixels at a time, each lane as one pixel's arithmetic.
+lanes toThe9th(lanes t) {
+    const lanes t2 = t * t, t4 = t2 * t2;
     return t4 * t4 * t;
 }
-double toThe70th(double t) {
-    const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8, t32 = t16 * t16;
+lanes toThe70th(lanes t) {
+    const lanes t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8, t32 = t16 * t16;
     return t32 * t32 * t4 * t2;
 }
-double toThe90th(double t) {
-    const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8, t32 = t16 * t16;
+lanes toThe90th(lanes t) {
+    const lanes t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8, t32 = t16 * t16;
     return t32 * t32 * t16 * t8 * t2;
 }
 
 // The diffuse term of lightAt, with its power estimated; `flatDiffuse` is its
 // value where the pixel faces away from the light.
-double estimatedDiffuse(double nx, double ny, double nz, double flatDiffuse) {
-    const double lambda = std::max(0.0, nx * lightDir[0] + ny * lightDir[1] + nz * lightDir[2]);
-    return lambda > 0 ? powEstimate((lambda + 0.22) * (1 / 1.22), 1.35) : flatDiffuse;
+lanes estimatedDiffuse(lanes nx, lanes ny, lanes nz, double flatDiffuse) {
+    const lanes none(0.0);
+    const lanes lambda = max(none, nx * lightDir[0] + ny * lightDir[1] + nz * lightDir[2]);
+    if (lessMask(none, lambda) == 0) return lanes(flatDiffuse);
+    return pickWhereLess(none, lambda, powEstimate((lambda + 0.22) * (1 / 1.22), 1.35), lanes(flatDiffuse));
 }
 
-surfaceLight estimatedLight(double nx, double ny, double nz, const ringLight& ring, double diffuse) {
-    const double w = std::clamp(0.85 * ny + 0.55 * nx + 0.2, 0.0, 1.0);
-    const double darken = 1 - (0.45 * w + 0.55) * ring.o2;
+// The light of two pixels, as surfaceLight.
+struct lightPair {
+    lanes shade, spec;
+};
 
-    const double t = std::max(0.0, nx * halfDir[0] + ny * halfDir[1] + nz * halfDir[2]);
-    const double u = std::max(0.0, 0.24453287562147788 * nx + 0.298873514648473 * ny + 0.35 * nz);
-    const double sharp = t > sharpNegligible ? 0.95 * toThe70th(t) : 0.0;
-    const double sheen = t > 0 ? 0.1 * toThe9th(t) : 0.0;
-    const double glint = u > 0 ? 0.18 * toThe90th(u) : 0.0;
-    const double bounce = ring.bounce * std::max(0.0, 0.78 * ny + 0.6 * nx);
-    const double floorLight = ring.floor * std::max(0.0, ny);
+// Every term is worked out for every pixel, without the branches of lightAt:
+// powers of +0 are +0 (t and u are +0 or more). Where t is at most 0.5, the
+// sharp highlight, 0.95 t^70, is below half a unit in the last place of the
+// sheen, 0.1 t^9 (their ratio is 9.5 t^61, below 2^-54), so there it changes
+// no sum, however its estimate rounds or underflows.
+lightPair estimatedLight(lanes nx, lanes ny, lanes nz, lanes o2, lanes bounceRing, lanes floorRing,
+                         lanes diffuse) {
+    const lanes none(0.0);
+    const lanes w = min(max(0.85 * ny + 0.55 * nx + 0.2, none), lanes(1.0));  // clamped to [0, 1]
+    const lanes darken = 1 - (0.45 * w + 0.55) * o2;
+
+    const lanes t = max(none, nx * halfDir[0] + ny * halfDir[1] + nz * halfDir[2]);
+    const lanes u = max(none, 0.24453287562147788 * nx + 0.298873514648473 * ny + 0.35 * nz);
+    const lanes sharp = 0.95 * toThe70th(t);
+    const lanes sheen = 0.1 * toThe9th(t);
+    const lanes glint = 0.18 * toThe90th(u);
+    const lanes bounce = bounceRing * max(none, 0.78 * ny + 0.6 * nx);
+    const lanes floorLight = floorRing * max(none, ny);
     return {(0.98 * diffuse + 0.2) * darken, sharp + sheen + glint + bounce + floorLight};
 }
 
-// A covered pixel of the upper left quarter, with what its mirror images
-// share: they lie at the same distance from the centre.
-struct ringPoint {
-    std::int64_t j;
-    double across;  // the normal's x, the mirror images' up to its sign
-    double nz;
-    double o;
-    float cover;
-    ringLight ring;
-};
+// The covered pixels of a row of the upper left quarter, one array per
+// field, with what their mirror images in the other quarters share: they lie
+// at the same distance from the centre.
+struct ringRow {
+    std::vector<std::int64_t> j;
+    std::vector<double> across;  // the normal's x, the mirror images' up to its sign
+    std::vector<double> nz;
+    std::vector<float> cover;
+    // The light's terms of o = 1 - nz:
+    std::vector<double> o2;      // 0.38 o^2, for the rim darkening
+    std::vector<double> bounce;  // 0.5 o^3
+    std::vector<double> floor;   // 0.14 o^1.4, or 0 where o is 0; one to spare for an odd pair
 
-// One of the up to four mirror images of a ring point.
-struct mirroredPixel {
-    std::size_t k;  // its index in the maps
-    double nx, ny;
-    const ringPoint* at;
-    double diffuse;
+    void clear() {
+        for (auto* v : {&across, &nz, &o2, &bounce, &floor}) v->clear();
+        j.clear();
+        cover.clear();
+    }
+    std::size_t size() const { return j.size(); }
 };
 
 }  // namespace
@@ -167,22 +171,16 @@ void ball::initSurface() {
     // The pixels (i, j), (i, n-1-j), (n-1-i, j) and (n-1-i, n-1-j) lie at
     // the same distance from the centre, with offsets of the same sizes and
     // mirrored signs: everything that depends on the distance alone is worked
-    // out once for the four.
-    //
-    // Two rows at a time (a row of the upper half and its mirror), in passes:
-    // the geometry, then the powers, then the rest of the light. Each power
-    // is a long chain of dependent multiplications; in a loop of their own the
-    // processor works on several pixels' chains at once.
+    // out once for the four, a row of the upper left quarter at a time. Then
+    // each quarter's row goes two pixels at a time in lanes.
     const double half = static_cast<double>(n) / 2;
     const double flatDiffuse = std::pow(0.22 / 1.22, 1.35);
     const std::int64_t halfway = (n + 1) / 2;
-    std::vector<ringPoint> points;
-    std::vector<mirroredPixel> pixels;
-    points.reserve(static_cast<std::size_t>(halfway));
-    pixels.reserve(4 * static_cast<std::size_t>(halfway));
+    static ringRow ring;
+    static std::vector<double> diffuses;
     for (std::int64_t i = 0; i < halfway; ++i) {
         const double dy = static_cast<double>(i) + 0.5 - half;
-        points.clear();
+        ring.clear();
         for (std::int64_t j = 0; j < halfway; ++j) {
             const double dx = static_cast<double>(j) + 0.5 - half;
             const double d = std::sqrt(dx * dx + dy * dy);
@@ -195,43 +193,74 @@ void ball::initSurface() {
             const double m = std::min(d / r, 1.0);
             const double nz = std::sqrt(std::max(0.0, 1 - m * m));
             const double o = 1 - nz;
-            points.push_back({j, dx / r, nz, o, static_cast<float>(c), {0.38 * (o * o), 0.5 * (o * o * o), 0.0}});
+            ring.j.push_back(j);
+            ring.across.push_back(dx / r);
+            ring.nz.push_back(nz);
+            ring.cover.push_back(static_cast<float>(c));
+            ring.o2.push_back(0.38 * (o * o));
+            ring.bounce.push_back(0.5 * (o * o * o));
         }
-        for (ringPoint& p : points) p.ring.floor = p.o > 0 ? 0.14 * powEstimate(p.o, 1.4) : 0.0;
+        const std::size_t points = ring.size();
+        if (points == 0) continue;
+        // An odd last point is taken twice in its pair, which writes the same
+        // numbers again.
+        const auto pairOf = [&](const std::vector<double>& v, std::size_t m) {
+            return m + 1 < points ? lanes::load(v.data() + m) : lanes(v[m]);
+        };
+        ring.floor.resize(points + 1);
+        for (std::size_t m = 0; m < points; m += 2) {
+            const lanes o = 1 - pairOf(ring.nz, m);
+            const lanes none(0.0);
+            pickWhereLess(none, o, 0.14 * powEstimate(o, 1.4), none).store(ring.floor.data() + m);
+        }
+        diffuses.resize(points + 1);
 
-        // Offsets of opposite signs give normals of opposite signs, bit for bit.
+        // Offsets of opposite signs give normals of opposite signs, bit for
+        // bit: the lower rows and right columns take the mirrored signs.
         const double down = dy / r;
         const std::int64_t rows[2] = {i, n - 1 - i};
-        pixels.clear();
-        for (const ringPoint& p : points) {
-            const std::int64_t cols[2] = {p.j, n - 1 - p.j};
-            for (int a = 0; a < 2; ++a) {
-                if (a == 1 && rows[1] == rows[0]) break;
-                // The lower rows and right columns take the mirrored signs.
-                const double ny = a == 0 ? down : -down;
-                for (int b = 0; b < 2; ++b) {
-                    if (b == 1 && cols[1] == cols[0]) break;
-                    const double nx = b == 0 ? p.across : -p.across;
-                    pixels.push_back({static_cast<std::size_t>(rows[a] * n + cols[b]), nx, ny, &p, 0.0});
+        for (int a = 0; a < 2; ++a) {
+            if (a == 1 && rows[1] == rows[0]) break;
+            const lanes ny(a == 0 ? down : -down);
+            for (int b = 0; b < 2; ++b) {
+                // The middle column, where there is one, has no mirror image.
+                const std::size_t last = b == 1 && 2 * ring.j[points - 1] == n - 1 ? points - 1 : points;
+                // The powers first, in a loop of their own: each is a long
+                // chain of dependent steps, and there the processor works on
+                // several pixels' chains at once.
+                for (std::size_t m = 0; m < last; m += 2) {
+                    const lanes across = pairOf(ring.across, m);
+                    const lanes nx = b == 0 ? across : -1.0 * across;
+                    estimatedDiffuse(nx, ny, pairOf(ring.nz, m), flatDiffuse).store(diffuses.data() + m);
+                }
+                for (std::size_t m = 0; m < last; m += 2) {
+                    const lanes across = pairOf(ring.across, m);
+                    const lanes nx = b == 0 ? across : -1.0 * across;
+                    const lanes nz = pairOf(ring.nz, m);
+                    const lanes diffuse = lanes::load(diffuses.data() + m);
+                    const lightPair light = estimatedLight(nx, ny, nz, pairOf(ring.o2, m), pairOf(ring.bounce, m),
+                                                           pairOf(ring.floor, m), diffuse);
+                    const unsigned sure =
+                        sameFloatsWithin(light.shade, light.shade * floatMargin) &
+                        (equalMask(light.spec, lanes(0.0)) | sameFloatsWithin(light.spec, light.spec * floatMargin));
+                    for (std::size_t e = 0; e < 2 && m + e < last; ++e) {
+                        const std::size_t at = m + e;
+                        const std::int64_t col = b == 0 ? ring.j[at] : n - 1 - ring.j[at];
+                        const double x = e == 0 ? nx.first() : nx.second();
+                        const double z = ring.nz[at];
+                        surfaceLight l = e == 0 ? surfaceLight{light.shade.first(), light.spec.first()}
+                                                : surfaceLight{light.shade.second(), light.spec.second()};
+                        if ((sure & (1u << e)) == 0) l = lightAt(x, ny.first(), z);
+                        const auto k = static_cast<std::size_t>(rows[a] * n + col);
+                        nrm[3 * k] = static_cast<float>(x);
+                        nrm[3 * k + 1] = static_cast<float>(ny.first());
+                        nrm[3 * k + 2] = static_cast<float>(z);
+                        shade[k] = static_cast<float>(l.shade);
+                        spec[k] = static_cast<float>(l.spec);
+                        alphaA[k] = ring.cover[at];
+                    }
                 }
             }
-        }
-        for (mirroredPixel& q : pixels) q.diffuse = estimatedDiffuse(q.nx, q.ny, q.at->nz, flatDiffuse);
-
-        for (const mirroredPixel& q : pixels) {
-            const double nz = q.at->nz;
-            surfaceLight light = estimatedLight(q.nx, q.ny, nz, q.at->ring, q.diffuse);
-            if (!sameFloatWithin(light.shade, light.shade * floatMargin) ||
-                !(light.spec == 0 || sameFloatWithin(light.spec, light.spec * floatMargin))) {
-                light = lightAt(q.nx, q.ny, nz);
-            }
-            const std::size_t k = q.k;
-            nrm[3 * k] = static_cast<float>(q.nx);
-            nrm[3 * k + 1] = static_cast<float>(q.ny);
-            nrm[3 * k + 2] = static_cast<float>(nz);
-            shade[k] = static_cast<float>(light.shade);
-            spec[k] = static_cast<float>(light.spec);
-            alphaA[k] = q.at->cover;
         }
     }
 }

@@ -36,6 +36,10 @@ TEST_CASE("lanes: each lane as one double, for magnitudes, comparisons and mixed
             const lanes zeroed = zeroWhereLess(lanes(value, a), both, lanes(b, a));
             CHECK(bitsOf(zeroed.first()) == bitsOf(want));
             CHECK(bitsOf(zeroed.second()) == bitsOf(b < a ? 0.0 : a));
+            // Either side by the lanes' own comparison, as `a < b ? yes : no`.
+            const lanes chosen = pickWhereLess(both, lanes(b, a), lanes(value, -0.0), lanes(-0.0, value));
+            CHECK(bitsOf(chosen.first()) == bitsOf(a < b ? value : -0.0));
+            CHECK(bitsOf(chosen.second()) == bitsOf(b < a ? -0.0 : value));
             // A selection, of one double or of both lanes, passes either
             // side on bit for bit.
             for (const bool c : {true, false}) {

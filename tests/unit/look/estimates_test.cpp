@@ -1,7 +1,9 @@
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -74,6 +76,51 @@ TEST_CASE("powEstimate stays within 1e-12 of the library, relatively, for the li
     CHECK(std::fabs(powEstimate(1.0, 70.0) - 1.0) < 1e-15);
     CHECK(powEstimate(0.0, 9.0) == 0.0);
     CHECK(powEstimate(1e-5, 90.0) == std::pow(1e-5, 90.0));
+}
+
+// Two at a time, each lane must be what the one-value form gives, bit for
+// bit: initSurface keeps a map's float only when the estimate says so.
+TEST_CASE("powEstimate and sameFloatsWithin on lanes give each lane what one value gives") {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> xs = {0.0, -0.0, 1e-301, 1e-300, 1.0, 1.9999999999999998, 2.0, 2.5, -0.5,
+                              INFINITY, NAN, 1e-5, 0.18032786885245902};
+    for (int i = 0; i < 2000; ++i) {
+        xs.push_back(i % 2 == 0 ? unit(random) * 1.2 : std::pow(10.0, -5 * unit(random)));
+    }
+    const auto bitsOf = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+        const double a = xs[i], b = xs[xs.size() - 1 - i];
+        CAPTURE(a);
+        CAPTURE(b);
+        for (double y : {1.35, 1.4, 9.0, 90.0}) {
+            const lanes both = powEstimate(lanes(a, b), y);
+            CHECK(bitsOf(both.first()) == bitsOf(powEstimate(a, y)));
+            CHECK(bitsOf(both.second()) == bitsOf(powEstimate(b, y)));
+        }
+    }
+
+    // Values on, near and between the midpoints of floats, and the ones a
+    // float cannot hold.
+    const double mid = 1.0 + std::pow(2.0, -24);
+    std::vector<double> vs = {1.0, mid, mid - 1e-13, mid - 1e-11, 0.0, -0.0, -1.0, 1e-40, 3.5e38, 1e300,
+                              INFINITY, NAN, 0.6, 1.05};
+    for (int i = 0; i < 2000; ++i) {
+        const float f = static_cast<float>(unit(random) * 2);
+        const float next = std::nextafter(f, 4.0f);
+        const double between = (static_cast<double>(f) + static_cast<double>(next)) / 2;
+        vs.push_back(between + (unit(random) - 0.5) * 1e-9 * between);
+    }
+    for (std::size_t i = 0; i < vs.size(); ++i) {
+        const double a = vs[i], b = vs[(i * 7 + 3) % vs.size()];
+        CAPTURE(a);
+        CAPTURE(b);
+        for (const double margin : {1e-10, 1e-12}) {
+            const unsigned want =
+                (sameFloatWithin(a, a * margin) ? 1u : 0u) | (sameFloatWithin(b, b * margin) ? 2u : 0u);
+            CHECK(sameFloatsWithin(lanes(a, b), lanes(a, b) * margin) == want);
+        }
+    }
 }
 
 TEST_CASE("sameFloatWithin: certain away from the midpoints between floats, not near them") {
