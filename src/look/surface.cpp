@@ -225,17 +225,18 @@ void ball::initSurface() {
             for (int b = 0; b < 2; ++b) {
                 // The middle column, where there is one, has no mirror image.
                 const std::size_t last = b == 1 && 2 * ring.j[points - 1] == n - 1 ? points - 1 : points;
+                const auto acrossAt = [&](std::size_t m) {
+                    const lanes across = pairOf(ring.across, m);
+                    return b == 0 ? across : -1.0 * across;
+                };
                 // The powers first, in a loop of their own: each is a long
                 // chain of dependent steps, and there the processor works on
                 // several pixels' chains at once.
                 for (std::size_t m = 0; m < last; m += 2) {
-                    const lanes across = pairOf(ring.across, m);
-                    const lanes nx = b == 0 ? across : -1.0 * across;
-                    estimatedDiffuse(nx, ny, pairOf(ring.nz, m), flatDiffuse).store(diffuses.data() + m);
+                    estimatedDiffuse(acrossAt(m), ny, pairOf(ring.nz, m), flatDiffuse).store(diffuses.data() + m);
                 }
                 for (std::size_t m = 0; m < last; m += 2) {
-                    const lanes across = pairOf(ring.across, m);
-                    const lanes nx = b == 0 ? across : -1.0 * across;
+                    const lanes nx = acrossAt(m);
                     const lanes nz = pairOf(ring.nz, m);
                     const lanes diffuse = lanes::load(diffuses.data() + m);
                     const lightPair light = estimatedLight(nx, ny, nz, pairOf(ring.o2, m), pairOf(ring.bounce, m),
