@@ -3,18 +3,12 @@
 // Each function is looked up by name at its first call, so a function that
 // the running Windows lacks (GetDpiForSystem before Windows 10 1607) answers
 // like a failed call, with 0, instead of keeping the program from starting.
-// This file and winmain.cpp are the only ones that include <windows.h>.
+// Only the files beside this one include <windows.h>.
 // The seam comes first: <windows.h> defines its constants as macros.
 #include "platform/windows/binding.h"
 #include "platform/win32_api.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows/windows_headers.h"
 #include <commctrl.h>
 
 #include <array>

@@ -23,13 +23,7 @@ constexpr seamNumbers seam{
 
 }  // namespace
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows/windows_headers.h"
 #include <commctrl.h>
 
 static_assert(seam.getItemCount == LVM_GETITEMCOUNT && seam.getItemCount == 0x1004);

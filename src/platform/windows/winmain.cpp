@@ -3,14 +3,7 @@
 #include "platform/windows/binding.h"
 #include "toy/startup.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
+#include "platform/windows/windows_headers.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     zibber::win = &zibber::windows::realWin32();
