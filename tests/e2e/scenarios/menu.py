@@ -181,12 +181,17 @@ def opens_at_cursor(session):
     edge it opens to the left. Its texts show over the painted panel."""
     toy, rest = start_at_96(session)
     wa = rest.work_area
-    ball = sorted(rest.balls, key=lambda b: b.left)[1]
+    # The balls start at random places; the leftmost one nearly always
+    # leaves the panel room to open to the right of the cursor.
+    ball = min(rest.balls, key=lambda b: b.left)
     cx, cy = (round(c) for c in ball.centre)
     m = open_menu(session, cx, cy)
     check((m.left, m.top) == expected_corner((cx, cy), wa), f"{m} for a click at ({cx}, {cy}) on {wa}")
     check(m.top + MENU_H - PAD == wa[3], f"{m}: the panel is not lifted onto the bottom edge")
-    check(m.left == cx - PAD, f"{m}: the panel's left edge is not at the cursor")
+    if cx + PANEL_W <= wa[2]:
+        check(m.left == cx - PAD, f"{m}: the panel's left edge is not at the cursor")
+    else:
+        check(m.left + MENU_W - PAD == cx, f"{m}: did not open to the left of the cursor")
 
     shot = session.screenshot("menu-open-on-the-floor")
     title, status = crop(shot, m, TITLE), crop(shot, m, STATUS)
