@@ -10,19 +10,28 @@ zb_toy=""
 
 zb_display_up() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  # Several runs may start displays at once: a number is ours only once the
+  # lock file names our own server, never on a neighbour's word.
+  local n i tries
+  for tries in 1 2 3 4 5; do
+    for n in $(seq $((90 + RANDOM % 40)) 200); do
+      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 "${ZIBBER_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
+    zb_started_xvfb=$!
+    export DISPLAY=":$n"
+    for i in $(seq 1 100); do
+      kill -0 "$zb_started_xvfb" 2>/dev/null || break
+      if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$zb_started_xvfb" ] && xdpyinfo >/dev/null 2>&1; then
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$zb_started_xvfb" 2>/dev/null || true
+    wait "$zb_started_xvfb" 2>/dev/null || true
+    zb_started_xvfb=""
   done
-  Xvfb ":$n" -screen 0 "${ZIBBER_SCREEN:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
-  zb_started_xvfb=$!
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "wine-env: Xvfb did not start on $DISPLAY" >&2
+  echo "wine-env: Xvfb did not start" >&2
   return 1
 }
 
