@@ -1,10 +1,11 @@
 #include "icons/desktop.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include "core/rounding.h"
+#include "icons/identity.h"
+#include "icons/recovery.h"
 #include "toy/world.h"
 
 namespace zibber {
@@ -15,9 +16,16 @@ constexpr std::uint32_t kProcessAccess =
 constexpr std::size_t kRemoteBytes = 1024;
 constexpr std::uintptr_t kMaxIcons = 256;
 constexpr std::uint32_t kSendTimeoutMs = 100;
-// Gives the shell time to take the posted home positions before auto-arrange
-// comes back on and would arrange them away.
+// Gives the shell time to take the posted home positions before they are
+// checked one by one.
 constexpr std::uint32_t kRestorePauseMs = 80;
+// Between two questions to a shell that did not answer, while waiting for it.
+constexpr std::uint32_t kPollPauseMs = 50;
+constexpr std::int64_t kNsPerMs = 1'000'000;
+// How often a frame looks whether the shell is still there and its items
+// the same, and how often a lost shell's successor is looked for.
+constexpr std::int64_t kCheckEveryNs = 1'000'000'000;
+constexpr std::int64_t kLookEveryNs = 2'000'000'000;
 constexpr double kDefaultSpacing = 75;
 constexpr const char16_t* kLockName = u"Local\\Zibber.DesktopIcons";
 // A label is read into the remote buffer: the item record first, its text
@@ -28,6 +36,8 @@ static_assert(sizeof(lvItemW) <= kTextOffset);
 // Items whose labels are read to find the recorded icons again after the
 // desktop changed.
 constexpr std::uintptr_t kMaxLabelScan = 4 * kMaxIcons;
+constexpr auto kAutoArrange = static_cast<std::intptr_t>(LVS_AUTOARRANGE);
+constexpr auto kSnapToGrid = static_cast<std::intptr_t>(LVS_EX_SNAPTOGRID);
 
 // The lock between copies of the toy, or 0 when another copy holds it.
 handle takeLock() {
@@ -40,6 +50,347 @@ handle takeLock() {
         return 0;
     }
     return mutex;
+}
+
+// Each coordinate travels as the low 16 bits of its two's complement.
+lparam packPosition(std::int64_t x, std::int64_t y) {
+    const auto low16 = [](std::int64_t v) { return static_cast<std::uint64_t>(v) & 0xFFFF; };
+    return static_cast<lparam>((low16(y) << 16) | low16(x));
+}
+
+// Opens the list view's process and a buffer in it; the record is untouched
+// when that fails.
+bool attach(desktop& d, handle found) {
+    std::uint32_t processId = 0;
+    win->GetWindowThreadProcessId(found, &processId);
+    handle process = win->OpenProcess(kProcessAccess, 0, processId);
+    std::uintptr_t buffer =
+        process ? win->VirtualAllocEx(process, 0, kRemoteBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : 0;
+    if (!buffer) {
+        if (process) win->CloseHandle(process);
+        return false;
+    }
+    d.lv = found;
+    d.proc = process;
+    d.remote = buffer;
+    d.processId = processId;
+    return true;
+}
+
+// Lets go of the shell's process but not of the lock.
+void detach(desktop& d) {
+    if (d.remote) win->VirtualFreeEx(d.proc, d.remote, 0, MEM_RELEASE);
+    if (d.proc) win->CloseHandle(d.proc);
+    d.lv = 0;
+    d.proc = 0;
+    d.remote = 0;
+    d.ok = false;
+}
+
+// Where an item stands, read through the remote buffer.
+std::optional<point> readPosition(desktop& d, std::int64_t index) {
+    const desktop::sendResult asked =
+        d.send(LVM_GETITEMPOSITION, static_cast<wparam>(index), static_cast<lparam>(d.remote));
+    if (!asked.delivered || asked.result == 0) return std::nullopt;
+    point at{0, 0};
+    std::size_t got = 0;
+    if (!win->ReadProcessMemory(d.proc, d.remote, &at, sizeof at, &got) || got < sizeof at) return std::nullopt;
+    return at;
+}
+
+std::optional<point> readViewOrigin(desktop& d) {
+    const desktop::sendResult asked = d.send(LVM_GETORIGIN, 0, static_cast<lparam>(d.remote));
+    if (!asked.delivered || asked.result == 0) return std::nullopt;
+    point at{0, 0};
+    std::size_t got = 0;
+    if (!win->ReadProcessMemory(d.proc, d.remote, &at, sizeof at, &got) || got < sizeof at) return std::nullopt;
+    return at;
+}
+
+// How far the view's origin moved since the homes were read (a scroll).
+point originShift(desktop& d, point then) {
+    const std::optional<point> now = readViewOrigin(d);
+    if (!now) return {0, 0};
+    return {now->X - then.X, now->Y - then.Y};
+}
+
+bool shellAnswers(desktop& d) { return d.send(WM_NULL, 0, 0).delivered; }
+
+// Asks until the shell answers, or the deadline passes.
+bool waitForShell(desktop& d, std::int64_t deadlineNs) {
+    for (;;) {
+        if (!d.lv) return false;
+        if (shellAnswers(d)) return true;
+        if (win->monotonicNs() >= deadlineNs) return false;
+        win->sleepMs(kPollPauseMs);
+    }
+}
+
+struct homeTarget {
+    std::int64_t idx = -1;  // -1: nothing to do
+    std::int64_t x = 0, y = 0;
+};
+
+// Makes sure each of `count` items stands at its home, `targetOf`(k): read
+// back, and sent (waited for) where the posted home has not arrived, so that
+// the homes are in before anything that follows them; a shell that stops
+// answering is waited for and the same item tried again. False when the
+// deadline passed first, or the connection went meanwhile.
+template <class Target>
+bool sendHomes(desktop& d, std::size_t count, Target targetOf, std::int64_t deadlineNs) {
+    const handle lv = d.lv;
+    for (std::size_t k = 0; k < count;) {
+        if (d.lv != lv || !lv) return false;
+        const homeTarget t = targetOf(k);
+        if (t.idx < 0) {
+            ++k;
+            continue;
+        }
+        const std::optional<point> at = readPosition(d, t.idx);
+        if (d.lv != lv) return false;
+        if (at && at->X == t.x && at->Y == t.y) {
+            ++k;
+            continue;
+        }
+        const desktop::sendResult sent =
+            d.send(LVM_SETITEMPOSITION, static_cast<wparam>(t.idx), packPosition(t.x, t.y));
+        if (d.lv != lv) return false;
+        if (sent.delivered) {
+            ++k;
+            continue;
+        }
+        if (!waitForShell(d, deadlineNs)) return false;
+    }
+    return d.lv == lv;
+}
+
+// The two styles as given, once the shell answers: the window style's call
+// has no time-out of its own.
+bool restoreStyles(desktop& d, std::intptr_t style, std::intptr_t snapBit, std::int64_t deadlineNs) {
+    const handle lv = d.lv;
+    if (!waitForShell(d, deadlineNs)) return false;
+    win->SetWindowLongPtrW(lv, GWL_STYLE, style);
+    for (;;) {
+        if (d.lv != lv) return false;
+        const desktop::sendResult sent =
+            d.send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SNAPTOGRID, static_cast<lparam>(snapBit & kSnapToGrid));
+        if (d.lv != lv) return false;
+        if (sent.delivered) return true;
+        if (!waitForShell(d, deadlineNs)) return false;
+    }
+}
+
+std::int64_t deadlineAfter(std::uint32_t limitMs) {
+    return win->monotonicNs() + static_cast<std::int64_t>(limitMs) * kNsPerMs;
+}
+
+// What the desktop holds now: its item count and the labels of its first
+// items (up to a bound), or nothing when the shell does not answer.
+struct desktopItems {
+    std::uintptr_t count = 0;
+    std::vector<std::u16string> labels;
+};
+
+std::optional<desktopItems> currentItems(desktop& d) {
+    const desktop::sendResult count = d.send(LVM_GETITEMCOUNT, 0, 0);
+    if (!count.delivered) return std::nullopt;
+    desktopItems now;
+    now.count = count.result;
+    const std::uintptr_t n = std::min(count.result, kMaxLabelScan);
+    now.labels.reserve(n);
+    for (std::uintptr_t i = 0; i < n; ++i) {
+        std::optional<std::u16string> label = d.readLabel(i);
+        if (!label) return std::nullopt;
+        now.labels.push_back(std::move(*label));
+    }
+    return now;
+}
+
+// A label that could not be read, then or now, is empty and says nothing
+// against the item being the same: one unanswered read must not send an
+// unchanged desktop down the way by labels.
+bool sameItem(const std::u16string& then, const std::u16string& now) {
+    return then.empty() || now.empty() || then == now;
+}
+
+bool unchanged(const desktop& d, const desktopItems& now) {
+    if (now.count != d.itemCount) return false;
+    for (std::size_t k = 0; k < d.icons.size(); ++k) {
+        const auto at = static_cast<std::size_t>(d.icons[k].idx);
+        if (at >= now.labels.size() || !sameItem(d.labels[k], now.labels[at])) return false;
+    }
+    return true;
+}
+
+recoveryRecord recordOf(const desktop& d) {
+    recoveryRecord r;
+    r.autoArrange = (d.savedStyle & kAutoArrange) != 0;
+    r.snapToGrid = (d.savedExStyle & kSnapToGrid) != 0;
+    r.viewOrigin = d.viewOrigin;
+    r.homes.reserve(d.icons.size());
+    for (std::size_t k = 0; k < d.icons.size(); ++k) {
+        const deskIcon& ic = d.icons[k];
+        r.homes.push_back({d.labels[k], ic.idx, static_cast<std::int32_t>(truncInt(ic.hx)),
+                           static_cast<std::int32_t>(truncInt(ic.hy))});
+    }
+    return r;
+}
+
+// Puts each record at the item it is now (dropping those whose item is gone),
+// in ascending index order, and notes the desktop's new count.
+void remap(desktop& d, const desktopItems& now) {
+    std::vector<recordedIcon> records;
+    records.reserve(d.icons.size());
+    for (std::size_t k = 0; k < d.icons.size(); ++k) {
+        const deskIcon& ic = d.icons[k];
+        records.push_back({d.labels[k], ic.idx,
+                           point{static_cast<std::int32_t>(ic.sx), static_cast<std::int32_t>(ic.sy)}});
+    }
+    const handle lv = d.lv;
+    const std::vector<std::int64_t> match =
+        matchIcons(records, now.labels, [&](std::int64_t index) { return readPosition(d, index); });
+    if (d.lv != lv || d.icons.size() != match.size()) return;  // let go of meanwhile
+    std::vector<std::size_t> kept;
+    for (std::size_t k = 0; k < match.size(); ++k) {
+        if (match[k] >= 0) kept.push_back(k);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return match[a] < match[b]; });
+    std::vector<deskIcon> icons;
+    std::vector<std::u16string> labels;
+    for (std::size_t k : kept) {
+        icons.push_back(d.icons[k]);
+        icons.back().idx = match[k];
+        labels.push_back(std::move(d.labels[k]));
+    }
+    d.icons = std::move(icons);
+    d.labels = std::move(labels);
+    d.itemCount = now.count;
+}
+
+// The spacing, the collision radius and the screen origin of the list view.
+void readGeometry(desktop& d) {
+    const double dpiScale = theWorld->dpiScale;
+    d.spacingX = d.spacingY = kDefaultSpacing * dpiScale;
+    desktop::sendResult spacing = d.send(LVM_GETITEMSPACING, 0, 0);
+    if (spacing.delivered && spacing.result != 0) {
+        std::uintptr_t cx = spacing.result & 0xFFFF;
+        std::uintptr_t cy = (spacing.result >> 16) & 0xFFFF;
+        if (cx > 0) d.spacingX = static_cast<double>(cx);
+        if (cy > 0) d.spacingY = static_cast<double>(cy);
+    }
+    d.radius = 0.4 * std::min(d.spacingX, d.spacingY);
+
+    point origin{0, 0};
+    win->ClientToScreen(d.lv, &origin);
+    d.originX = origin.X;
+    d.originY = origin.Y;
+}
+
+// A record left by a copy that ended with icons away: its icons go home,
+// matched by label, and the styles come back; then it is deleted. False
+// when there is one and it could not be applied whole (it stays).
+bool applyRecovery(desktop& d) {
+    const std::optional<recoveryRecord> record = readRecovery();
+    if (!record) return true;
+    const handle found = findDesktopList();
+    if (!found || !attach(d, found)) return false;
+    const std::int64_t deadline = deadlineAfter(desktop::restoreLimitMs);
+    const std::optional<desktopItems> now = currentItems(d);
+    if (!now || !d.lv) {
+        detach(d);
+        return false;
+    }
+    std::vector<recordedIcon> records;
+    for (const recoveryRecord::home& h : record->homes) records.push_back({h.label, h.idx, point{h.x, h.y}});
+    const std::vector<std::int64_t> match =
+        matchIcons(records, now->labels, [&](std::int64_t index) { return readPosition(d, index); });
+    const point shift = originShift(d, record->viewOrigin);
+    auto targetOf = [&](std::size_t k) {
+        const recoveryRecord::home& h = record->homes[k];
+        return homeTarget{match[k], std::int64_t{h.x} + shift.X, std::int64_t{h.y} + shift.Y};
+    };
+    for (std::size_t k = 0; k < match.size(); ++k) {
+        const homeTarget t = targetOf(k);
+        if (t.idx >= 0) d.setPos(t.idx, t.x, t.y);
+    }
+    win->sleepMs(kRestorePauseMs);
+    bool done = sendHomes(d, match.size(), targetOf, deadline);
+    if (done) {
+        const std::intptr_t style = win->GetWindowLongPtrW(d.lv, GWL_STYLE);
+        const std::intptr_t wanted = (style & ~kAutoArrange) | (record->autoArrange ? kAutoArrange : 0);
+        done = restoreStyles(d, wanted, record->snapToGrid ? kSnapToGrid : 0, deadline);
+    }
+    detach(d);
+    if (done) deleteRecovery();
+    return done;
+}
+
+// The list view has gone with its process (the shell crashed or was
+// restarted): what the connection held there is gone too. The records stay,
+// and so does the lock, while a successor is looked for.
+void lose(desktop& d, std::int64_t nowNs) {
+    detach(d);
+    d.following = true;
+    d.nextCheckNs = nowNs;
+}
+
+void stopFollowing(desktop& d) {
+    d.following = false;
+    d.icons.clear();
+    d.labels.clear();
+    d.itemCount = 0;
+    d.release();
+}
+
+// A new desktop list view takes over the records, matched by label: its items
+// keep the homes they had before the toy ever started. Items it has that no
+// record names are left alone.
+void reconnect(desktop& d) {
+    const handle found = findDesktopList();
+    if (!found || !attach(d, found)) return;
+    const std::optional<desktopItems> now = currentItems(d);
+    if (!now || now->count == 0 || !d.lv) {
+        detach(d);
+        return;
+    }
+    remap(d, *now);
+    if (!d.lv) return;
+    if (d.icons.empty()) {
+        detach(d);
+        stopFollowing(d);
+        deleteRecovery();
+        return;
+    }
+    readGeometry(d);
+    for (deskIcon& ic : d.icons) {
+        const std::optional<point> at = readPosition(d, ic.idx);
+        if (!d.lv) return;
+        if (at) {
+            ic.x = at->X;
+            ic.y = at->Y;
+            ic.sx = at->X;
+            ic.sy = at->Y;
+        }
+        ic.vx = ic.vy = 0;
+        ic.awake = ic.moved = false;
+        ic.rest = 0;
+    }
+    if (!shellAnswers(d)) {
+        detach(d);
+        return;
+    }
+    // The new view's own style word, with the user's two settings kept.
+    const std::intptr_t style = win->GetWindowLongPtrW(d.lv, GWL_STYLE);
+    d.savedStyle = (style & ~kAutoArrange) | (d.savedStyle & kAutoArrange);
+    win->SetWindowLongPtrW(d.lv, GWL_STYLE, style & ~kAutoArrange);
+    const auto exStyle = static_cast<std::intptr_t>(d.send(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0).result);
+    d.savedExStyle = (exStyle & ~kSnapToGrid) | (d.savedExStyle & kSnapToGrid);
+    d.send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SNAPTOGRID, 0);
+    if (!d.lv) return;
+    d.ok = true;
+    d.following = false;
+    d.nextCheckNs = 0;
+    writeRecovery(recordOf(d));
 }
 
 }  // namespace
@@ -57,23 +408,20 @@ handle findDesktopList() {
 }
 
 void desktop::init() {
-    if (ok || sessionEnded) return;
+    if (ok || following || sessionEnded) return;
     lock = takeLock();
     if (!lock) return;
-    handle found = findDesktopList();
-    std::uint32_t processId = 0;
-    if (found) win->GetWindowThreadProcessId(found, &processId);
-    handle process = found ? win->OpenProcess(kProcessAccess, 0, processId) : 0;
-    std::uintptr_t buffer =
-        process ? win->VirtualAllocEx(process, 0, kRemoteBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : 0;
-    if (!buffer) {
-        if (process) win->CloseHandle(process);
+    // A copy that ended with the icons away left their homes behind: they
+    // go home before anything here is taken for a home.
+    if (!applyRecovery(*this) || sessionEnded) {
         release();
         return;
     }
-    lv = found;
-    proc = process;
-    remote = buffer;
+    handle found = findDesktopList();
+    if (!found || !attach(*this, found)) {
+        release();
+        return;
+    }
 
     sendResult count = send(LVM_GETITEMCOUNT, 0, 0);
     if (!count.delivered || count.result == 0) {
@@ -81,61 +429,55 @@ void desktop::init() {
         return;
     }
 
-    const double dpiScale = theWorld->dpiScale;
-    spacingX = spacingY = kDefaultSpacing * dpiScale;
-    sendResult spacing = send(LVM_GETITEMSPACING, 0, 0);
-    if (spacing.delivered && spacing.result != 0) {
-        std::uintptr_t cx = spacing.result & 0xFFFF;
-        std::uintptr_t cy = (spacing.result >> 16) & 0xFFFF;
-        if (cx > 0) spacingX = static_cast<double>(cx);
-        if (cy > 0) spacingY = static_cast<double>(cy);
-    }
-    radius = 0.4 * std::min(spacingX, spacingY);
-
-    point origin{0, 0};
-    win->ClientToScreen(lv, &origin);
-    originX = origin.X;
-    originY = origin.Y;
+    readGeometry(*this);
 
     icons.clear();
     const std::uintptr_t n = std::min(count.result, kMaxIcons);
     itemCount = count.result;
     // Labels stay unknown (empty) from the first one the shell does not give
     // in time: a shell that stopped answering would cost 100 ms per item.
-    labels.assign(n, std::u16string{});
+    std::vector<std::u16string> itemLabels(n);
     for (std::uintptr_t i = 0; i < n; ++i) {
         std::optional<std::u16string> label = readLabel(i);
         if (!label) break;
-        labels[i] = std::move(*label);
+        itemLabels[i] = std::move(*label);
     }
+    labels.clear();
     for (std::uintptr_t i = 0; i < n; ++i) {
-        sendResult asked = send(LVM_GETITEMPOSITION, i, static_cast<lparam>(remote));
-        if (!asked.delivered || asked.result == 0) continue;
-        point at{0, 0};
-        std::size_t got = 0;
-        if (!win->ReadProcessMemory(proc, remote, &at, sizeof at, &got) || got < sizeof at) continue;
+        const std::optional<point> at = readPosition(*this, static_cast<std::int64_t>(i));
+        if (!at) continue;
         deskIcon icon;
         icon.idx = static_cast<std::int64_t>(i);
-        icon.hx = icon.x = at.X;
-        icon.hy = icon.y = at.Y;
-        icon.sx = at.X;
-        icon.sy = at.Y;
+        icon.hx = icon.x = at->X;
+        icon.hy = icon.y = at->Y;
+        icon.sx = at->X;
+        icon.sy = at->Y;
         icons.push_back(icon);
+        labels.push_back(std::move(itemLabels[i]));
     }
-    if (icons.empty()) {
+    // A shell that does not answer would hold the style call below for as
+    // long as it hangs.
+    if (icons.empty() || !shellAnswers(*this)) {
+        icons.clear();
+        labels.clear();
         release();
         return;
     }
+    viewOrigin = readViewOrigin(*this).value_or(point{0, 0});
 
     savedStyle = win->GetWindowLongPtrW(lv, GWL_STYLE);
-    win->SetWindowLongPtrW(lv, GWL_STYLE, savedStyle & ~static_cast<std::intptr_t>(LVS_AUTOARRANGE));
     savedExStyle = static_cast<std::intptr_t>(send(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0).result);
+    // Written before anything changes: a copy killed from here on leaves
+    // the homes to the next.
+    writeRecovery(recordOf(*this));
+    win->SetWindowLongPtrW(lv, GWL_STYLE, savedStyle & ~kAutoArrange);
     send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SNAPTOGRID, 0);
-    ok = true;
+    ok = lv != 0;
+    nextCheckNs = 0;
     // The waits on the shell above let messages sent to our windows in: had
     // the session ended meanwhile, its restore found nothing connected yet,
     // and the shell would keep the styles switched off for good.
-    if (sessionEnded) restore();
+    if (sessionEnded) restore(endSessionLimitMs);
 }
 
 desktop::sendResult desktop::send(std::uint32_t message, wparam wParam, lparam lParam) {
@@ -170,110 +512,116 @@ std::optional<std::u16string> desktop::readLabel(std::uintptr_t index) {
 }
 
 void desktop::setPos(std::int64_t index, std::int64_t x, std::int64_t y) {
-    // Each coordinate travels as the low 16 bits of its two's complement.
-    const auto low16 = [](std::int64_t v) { return static_cast<std::uint64_t>(v) & 0xFFFF; };
-    const std::uint64_t packed = (low16(y) << 16) | low16(x);
-    win->PostMessageW(lv, LVM_SETITEMPOSITION, static_cast<wparam>(index), static_cast<lparam>(packed));
+    win->PostMessageW(lv, LVM_SETITEMPOSITION, static_cast<wparam>(index), packPosition(x, y));
 }
 
-namespace {
-
-// What the desktop holds now: its item count and the labels of its first
-// items (up to a bound), or nothing when the shell does not answer.
-struct desktopItems {
-    std::uintptr_t count = 0;
-    std::vector<std::u16string> labels;
-};
-
-std::optional<desktopItems> currentItems(desktop& d) {
-    const desktop::sendResult count = d.send(LVM_GETITEMCOUNT, 0, 0);
-    if (!count.delivered) return std::nullopt;
-    desktopItems now;
-    now.count = count.result;
-    const std::uintptr_t n = std::min(count.result, kMaxLabelScan);
-    now.labels.reserve(n);
-    for (std::uintptr_t i = 0; i < n; ++i) {
-        std::optional<std::u16string> label = d.readLabel(i);
-        if (!label) return std::nullopt;
-        now.labels.push_back(std::move(*label));
+void desktop::watch(std::int64_t nowNs) {
+    if (sessionEnded || (!ok && !following)) return;
+    if (nextCheckNs == 0) nextCheckNs = nowNs + kCheckEveryNs;
+    if (nowNs < nextCheckNs) return;
+    if (!ok) {
+        nextCheckNs = nowNs + kLookEveryNs;
+        reconnect(*this);
+        return;
     }
-    return now;
-}
-
-// A label that could not be read, then or now, is empty and says nothing
-// against the item being the same: one unanswered read must not send an
-// unchanged desktop down the way by labels, which leaves such items out.
-bool sameItem(const std::u16string& then, const std::u16string& now) {
-    return then.empty() || now.empty() || then == now;
-}
-
-bool unchanged(const desktop& d, const desktopItems& now) {
-    return now.count == d.itemCount && now.labels.size() >= d.labels.size() &&
-           std::equal(d.labels.begin(), d.labels.end(), now.labels.begin(), sameItem);
-}
-
-// Each label that names exactly one item, with that item's index.
-std::map<std::u16string, std::int64_t> uniqueLabels(const std::vector<std::u16string>& labels) {
-    std::map<std::u16string, std::int64_t> index;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (labels[i].empty()) continue;
-        auto [it, added] = index.emplace(labels[i], static_cast<std::int64_t>(i));
-        if (!added) it->second = -1;
+    nextCheckNs = nowNs + kCheckEveryNs;
+    std::uint32_t owner = 0;
+    if (win->GetWindowThreadProcessId(lv, &owner) == 0 || owner != processId) {
+        lose(*this, nowNs);
+        return;
     }
-    return index;
+    // The count is the cheap sign that files came or went.
+    const sendResult count = send(LVM_GETITEMCOUNT, 0, 0);
+    if (!ok || !count.delivered || count.result == itemCount) return;
+    const std::optional<desktopItems> now = currentItems(*this);
+    if (!ok || !now) return;
+    remap(*this, *now);
+    if (ok) writeRecovery(recordOf(*this));
 }
 
-}  // namespace
-
-void desktop::restore() {
+void desktop::restore(std::uint32_t limitMs) {
+    if (!ok && following) {
+        reconnect(*this);
+        if (!ok) {
+            // No shell to put them back in: the recovery record stays for a
+            // later copy.
+            stopFollowing(*this);
+            return;
+        }
+    }
     if (!ok) return;
+    const std::int64_t deadline = deadlineAfter(limitMs);
+    const handle connected = lv;
     const std::optional<desktopItems> now = currentItems(*this);
     // Waiting on the shell lets messages sent to our windows in: the end of
     // the session may have sent the icons home meanwhile and let go of the
     // list, and the icons with it.
-    if (!ok) return;
+    if (lv != connected) return;
     // A shell that does not answer cannot say what changed; its items most
-    // likely stand as they did.
-    if (!now || unchanged(*this, *now)) {
-        for (const deskIcon& icon : icons) setPos(icon.idx, truncInt(icon.hx), truncInt(icon.hy));
-    } else {
-        const auto recorded = uniqueLabels(labels);
-        const auto current = uniqueLabels(now->labels);
-        for (const deskIcon& icon : icons) {
-            const std::u16string& label = labels[static_cast<std::size_t>(icon.idx)];
-            auto was = recorded.find(label);
-            auto is = current.find(label);
-            if (was == recorded.end() || was->second < 0 || is == current.end() || is->second < 0) continue;
-            setPos(is->second, truncInt(icon.hx), truncInt(icon.hy));
-        }
+    // likely stand as they did at the last look.
+    if (now && !unchanged(*this, *now)) remap(*this, *now);
+    if (lv != connected) return;
+    const point shift = originShift(*this, viewOrigin);
+    if (lv != connected) return;
+    auto targetOf = [&](std::size_t k) {
+        if (k >= icons.size()) return homeTarget{};
+        const deskIcon& ic = icons[k];
+        return homeTarget{ic.idx, truncInt(ic.hx) + shift.X, truncInt(ic.hy) + shift.Y};
+    };
+    // Posted first, so that a shell that recovers only after the toy has
+    // gone still takes them.
+    for (std::size_t k = 0; k < icons.size(); ++k) {
+        const homeTarget t = targetOf(k);
+        setPos(t.idx, t.x, t.y);
     }
     win->sleepMs(kRestorePauseMs);
-    win->SetWindowLongPtrW(lv, GWL_STYLE, savedStyle);
-    send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SNAPTOGRID,
-         static_cast<lparam>(savedExStyle & static_cast<std::intptr_t>(LVS_EX_SNAPTOGRID)));
+    const bool homed = sendHomes(*this, icons.size(), targetOf, deadline);
+    if (lv != connected) return;
+    const bool styled = homed && restoreStyles(*this, savedStyle, savedExStyle, deadline);
+    if (lv != connected) return;
+    if (styled) deleteRecovery();
     icons.clear();
     labels.clear();
     itemCount = 0;
     release();
 }
 
+void desktop::restoreAfterFault() {
+    // Nothing here takes memory: the fault may have come from the heap.
+    if (!ok) return;
+    const std::int64_t deadline = deadlineAfter(restoreLimitMs);
+    const point shift = originShift(*this, viewOrigin);
+    auto targetOf = [&](std::size_t k) {
+        if (k >= icons.size()) return homeTarget{};
+        const deskIcon& ic = icons[k];
+        return homeTarget{ic.idx, truncInt(ic.hx) + shift.X, truncInt(ic.hy) + shift.Y};
+    };
+    for (std::size_t k = 0; k < icons.size(); ++k) {
+        const homeTarget t = targetOf(k);
+        setPos(t.idx, t.x, t.y);
+    }
+    win->sleepMs(kRestorePauseMs);
+    const bool styled = sendHomes(*this, icons.size(), targetOf, deadline) &&
+                        restoreStyles(*this, savedStyle, savedExStyle, deadline);
+    if (styled) deleteRecovery();
+    icons.clear();
+    labels.clear();
+    release();
+}
+
 void desktop::endSession() {
     sessionEnded = true;
-    restore();
+    restore(endSessionLimitMs);
 }
 
 void desktop::release() {
-    if (remote) win->VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
-    if (proc) win->CloseHandle(proc);
+    detach(*this);
     if (lock) {
         win->ReleaseMutex(lock);
         win->CloseHandle(lock);
     }
     lock = 0;
-    lv = 0;
-    proc = 0;
-    remote = 0;
-    ok = false;
+    following = false;
 }
 
 }  // namespace zibber

@@ -1,7 +1,8 @@
 // The connection to the desktop's icon list view, a list-view control that
 // lives in the shell's process. Positions are read through a small buffer
 // allocated inside that process and written back with posted messages, so the
-// toy never waits on the shell for more than one bounded exchange.
+// toy never waits on the shell for more than one bounded exchange while it
+// plays; putting the icons back waits for the shell, bounded as a whole.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +33,23 @@ struct desktop {
     std::intptr_t savedStyle = 0;    // window style before connecting
     std::intptr_t savedExStyle = 0;  // extended list-view style before connecting
     // Only one copy of the toy connects at a time: a second one would take the
-    // first one's displaced icons for homes. Owned while connected.
+    // first one's displaced icons for homes. Owned while connected, and while
+    // a restarted shell is followed.
     handle lock = 0;
-    // What the desktop held at connection, to notice files added or removed
-    // since: the item count, and the label of each of the first 256 items
-    // (empty where it could not be read).
+    // Who each icon is: labels[k] is the label of icons[k] (empty where it
+    // could not be read), and the desktop's item count at the last look.
     std::uintptr_t itemCount = 0;
     std::vector<std::u16string> labels;
+    // The shell's process at connection: a list view owned by another one is
+    // a new shell's.
+    std::uint32_t processId = 0;
+    // The view's origin when the homes were read: a view scrolled since then
+    // has every item's client position moved by the difference.
+    point viewOrigin{0, 0};
+    // The shell went away with icons away from home: the records are kept,
+    // and a new desktop list view is looked for.
+    bool following = false;
+    std::int64_t nextCheckNs = 0;  // monotonic ns of the next look at the desktop
     // The session has ended: whatever the toy changed on the desktop must be
     // undone now, and nothing connects again.
     bool sessionEnded = false;
@@ -49,7 +60,8 @@ struct desktop {
     };
 
     // Connects unless already connected; a failure leaves the record
-    // disconnected with nothing held.
+    // disconnected with nothing held. A recovery record left by a copy that
+    // ended with icons away is applied first.
     void init();
     // One message to the list view, given up after 100 ms or at once when the
     // shell is known to hang.
@@ -59,11 +71,21 @@ struct desktop {
     std::optional<std::u16string> readLabel(std::uintptr_t index);
     // Moves one icon; posted, never waited for.
     void setPos(std::int64_t index, std::int64_t x, std::int64_t y);
+    // A frame's look at the desktop, at most about once a second: a shell
+    // that went away is followed to its successor, and items that came or
+    // went are told apart from the recorded icons.
+    void watch(std::int64_t nowNs);
     // Every icon home, the styles back, disconnected. Nothing when disconnected.
-    // Icons go home by index while the desktop holds the same items as at
-    // connection, by label once items came or went (a label gone or shared by
-    // several items is left where it is; an item not recorded is never moved).
-    void restore();
+    // Icons are matched to the items by label once items came or went; an
+    // item not recorded is never moved. Waits on the shell for `limitMs` in
+    // all at most; a shell that does not answer in that time keeps the homes
+    // queued for when it recovers, and the recovery record stays.
+    static constexpr std::uint32_t restoreLimitMs = 10'000;
+    static constexpr std::uint32_t endSessionLimitMs = 2'000;
+    void restore(std::uint32_t limitMs = restoreLimitMs);
+    // The process faulted: the icons go home without matching and without
+    // taking memory, bounded as restore is.
+    void restoreAfterFault();
     // The session ends: the icons go home now (the message loop will not end
     // first), and a connection still being made when this comes in, while it
     // waits on the shell, is undone as soon as it is made.

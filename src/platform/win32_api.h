@@ -21,6 +21,9 @@ using lresult = std::intptr_t;
 // Window procedures and the timer procedure share one shape; the binding
 // adapts them to the platform's own calling convention.
 using wndProcFn = lresult (*)(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam);
+// What runs when the process faults and nothing else handles it; it answers
+// EXCEPTION_EXECUTE_HANDLER to end the process or 0 to let the system go on.
+using faultFn = std::int32_t (*)();
 
 struct rect {
     std::int32_t L, T, R, B;
@@ -176,11 +179,23 @@ inline constexpr std::uint32_t LVM_GETITEMPOSITION = LVM_FIRST + 16;
 inline constexpr std::uint32_t LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
 inline constexpr std::uint32_t LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 inline constexpr std::uint32_t LVM_GETITEMSPACING = LVM_FIRST + 51;
+inline constexpr std::uint32_t LVM_GETORIGIN = LVM_FIRST + 41;
 inline constexpr std::uint32_t LVM_GETITEMTEXTW = LVM_FIRST + 115;
 inline constexpr std::uint32_t LVS_AUTOARRANGE = 0x0100;
 inline constexpr std::uint32_t LVIF_TEXT = 0x0001;
 inline constexpr std::uint32_t WAIT_OBJECT_0 = 0x00000000;
 inline constexpr std::uint32_t WAIT_ABANDONED = 0x00000080;
+inline constexpr lparam ENDSESSION_CLOSEAPP = 0x00000001;
+inline constexpr std::int32_t EXCEPTION_EXECUTE_HANDLER = 1;
+// The registry: the current user's root key as the platform defines it (a
+// 32-bit value, sign-extended to a pointer), and what the recovery record uses.
+inline constexpr handle HKEY_CURRENT_USER =
+    static_cast<handle>(static_cast<std::intptr_t>(static_cast<std::int32_t>(0x80000001u)));
+inline constexpr std::uint32_t REG_OPTION_VOLATILE = 0x00000001;
+inline constexpr std::uint32_t REG_BINARY = 3;
+inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
+inline constexpr std::uint32_t KEY_SET_VALUE = 0x0002;
+inline constexpr std::int32_t ERROR_SUCCESS = 0;
 
 // The list-view item record as the shell's process reads it from its own
 // memory; pszText is an address in that process.
@@ -231,6 +246,20 @@ struct win32 {
     handle (*CreateMutexW)(void* attributes, std::int32_t initialOwner, const char16_t* name);
     std::uint32_t (*WaitForSingleObject)(handle object, std::uint32_t timeoutMs);
     std::int32_t (*ReleaseMutex)(handle mutex);
+    // The recovery record of the icons' homes, in a volatile key of the
+    // current user's registry, and the fault handler that restores them.
+    std::int32_t (*RegCreateKeyExW)(handle key, const char16_t* subKey, std::uint32_t reserved, char16_t* className,
+                                    std::uint32_t options, std::uint32_t access, void* security, handle* result,
+                                    std::uint32_t* disposition);
+    std::int32_t (*RegOpenKeyExW)(handle key, const char16_t* subKey, std::uint32_t options, std::uint32_t access,
+                                  handle* result);
+    std::int32_t (*RegSetValueExW)(handle key, const char16_t* valueName, std::uint32_t reserved, std::uint32_t type,
+                                   const std::uint8_t* data, std::uint32_t bytes);
+    std::int32_t (*RegQueryValueExW)(handle key, const char16_t* valueName, std::uint32_t* reserved,
+                                     std::uint32_t* type, std::uint8_t* data, std::uint32_t* bytes);
+    std::int32_t (*RegDeleteKeyW)(handle key, const char16_t* subKey);
+    std::int32_t (*RegCloseKey)(handle key);
+    void (*SetUnhandledExceptionFilter)(faultFn filter);
 
     // Start-up and the message loop.
     std::uint16_t (*RegisterClassExW)(const wndClassEx* cls);

@@ -89,6 +89,9 @@ lresult wndProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam
             // layout for good, so the icons go home now. The loop's own
             // restore then finds nothing left to do.
             if (wParam && theWorld) theWorld->desk.endSession();
+            // The system asks the toy itself to close (an installer or an
+            // update needs it gone): it goes as Quit would.
+            if (wParam && (lParam & ENDSESSION_CLOSEAPP)) win->PostQuitMessage(0);
             return win->DefWindowProcW(hwnd, message, wParam, lParam);
         default:
             return win->DefWindowProcW(hwnd, message, wParam, lParam);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/rounding.h"
+#include "icons/desktop.h"
 #include "menu/menu_window.h"
 #include "toy/ball_input.h"
 #include "toy/lifecycle.h"
@@ -67,6 +68,25 @@ handle makeFont(std::u16string_view face, std::int64_t height, std::int64_t weig
 
 namespace {
 
+// Every window of the toy off the screen at once: what follows may wait on
+// the desktop's shell, and the toy must not stand frozen meanwhile.
+void hideWindows(world& w) {
+    for (const ballRef& b : w.balls) win->ShowWindow(b->hwnd, SW_HIDE);
+    if (w.activeMenu) win->ShowWindow(w.activeMenu->hwnd, SW_HIDE);
+}
+
+// A fault nothing handled: the icons go home before the process ends. A
+// fault while doing so ends it as it stands.
+std::int32_t onFault() {
+    static bool faulted = false;
+    if (!faulted && theWorld) {
+        faulted = true;
+        hideWindows(*theWorld);
+        theWorld->desk.restoreAfterFault();
+    }
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 void registerClass(world& w, const std::u16string& name, std::uint32_t style, wndProcFn proc, handle cursor) {
     wndClassEx cls{};
     cls.Size = sizeof(wndClassEx);
@@ -103,6 +123,7 @@ void startUp() {
 
     w.random.seed(static_cast<std::uint64_t>(win->wallClockNs()));
 
+    win->SetUnhandledExceptionFilter(onFault);
     if (w.iconsOn) w.desk.init();
 
     // The differences are taken in 32 bits, as the platform's rectangle holds them.
@@ -134,7 +155,11 @@ int programMain() {
     theWorld = &process;
 
     startUp();
-    messageLoop();
+    // No ball could be made: there is nothing to play with, nor to quit by.
+    if (!theWorld->balls.empty()) {
+        messageLoop();
+        hideWindows(*theWorld);
+    }
     theWorld->desk.restore();
     return 0;
 }

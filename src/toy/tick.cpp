@@ -147,6 +147,7 @@ void tick() {
     moveBalls(dt, cursorX, cursorY);
     if (w.collideOn && !w.frozen) collideAll();
     if (!w.frozen) stepIcons(dt);
+    w.desk.watch(w.lastTick);
 
     // Clamp into the work area, so that a shrinking one pushes every ball
     // inside, frozen or dragged; the upper bound wins for an oversized ball.

@@ -60,6 +60,15 @@ void fakeDesktop::removeItem(std::size_t index) {
     labels.erase(labels.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+void fakeDesktop::scroll(std::int32_t dx, std::int32_t dy) {
+    for (point& at : items) {
+        at.X -= dx;
+        at.Y -= dy;
+    }
+    viewOrigin.X -= dx;
+    viewOrigin.Y -= dy;
+}
+
 std::int64_t fakeDesktop::indexOf(const std::u16string& label) const {
     std::int64_t found = -1;
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -125,6 +134,8 @@ lresult fakeDesktop::listViewProc(std::uint32_t message, wparam wParam, lparam l
         if (!shell().write(item.pszText, out.data(), out.size() * sizeof(char16_t))) return 0;
         return static_cast<lresult>(n);
     }
+    case LVM_GETORIGIN:
+        return shell().write(static_cast<std::uintptr_t>(lParam), &viewOrigin, sizeof viewOrigin) ? 1 : 0;
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
         return static_cast<lresult>(exStyle);
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {

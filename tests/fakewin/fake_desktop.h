@@ -51,12 +51,17 @@ public:
     std::vector<std::u16string> labels;  // item texts, one per item
     std::uint32_t exStyle = 0;
     std::uint32_t spacing = 0;
+    // Where the view's own origin stands in the client area: it moves
+    // opposite to a scroll, and every item's client position with it.
+    point viewOrigin{0, 0};
     std::set<std::uintptr_t> unreadable;  // items whose position query answers FALSE
     std::vector<msg> handled;             // every message the list view took, in order
 
     // A file appearing on or leaving the desktop: later items shift.
     void insertItem(std::size_t index, point at, std::u16string label);
     void removeItem(std::size_t index);
+    // The user scrolls the view by (dx, dy).
+    void scroll(std::int32_t dx, std::int32_t dy);
     // The index of the one item with this label, or -1.
     std::int64_t indexOf(const std::u16string& label) const;
 

@@ -90,10 +90,16 @@ struct api {
         if (!w) return 0;
         if (process* p = f().otherProcess(w->processId); p && p->hung) {
             // Nobody takes the message: the call waits out its time-out, or
-            // gives up at once when the system already counts the thread as hung.
-            bool known = (flags & SMTO_ABORTIFHUNG) && f().clockNs - p->hungSinceNs >= 5'000'000'000;
-            if (!known) f().clockNs += static_cast<std::int64_t>(timeoutMs) * 1'000'000;
-            return 0;
+            // gives up at once when the system already counts the thread as
+            // hung; a thread that comes back within the time-out answers.
+            const bool known = (flags & SMTO_ABORTIFHUNG) && f().clockNs - p->hungSinceNs >= 5'000'000'000;
+            if (known) return 0;
+            const std::int64_t timeoutNs = static_cast<std::int64_t>(timeoutMs) * 1'000'000;
+            const bool back = p->answersAtNs > 0 && p->answersAtNs - f().clockNs <= timeoutNs;
+            f().wait(back ? std::max<std::int64_t>(p->answersAtNs - f().clockNs, 0) : timeoutNs);
+            if (p->hung) return 0;
+            w = live(hwnd);
+            if (!w) return 0;
         }
         lresult r = f().send(hwnd, m, wp, lp);
         if (result) *result = static_cast<std::uintptr_t>(r);
@@ -104,6 +110,7 @@ struct api {
         window* w = hwnd ? live(hwnd) : nullptr;
         if (hwnd && !w) return 0;
         process* p = w ? f().otherProcess(w->processId) : nullptr;
+        if (p && p->queue.size() >= p->queueLimit) return 0;
         (p ? p->queue : f().queue).push_back(msg{hwnd, m, wp, lp, 0, {0, 0}, 0});
         return 1;
     }
@@ -117,6 +124,19 @@ struct api {
         if (!enter("SetWindowLongPtrW")) return 0;
         window* w = live(hwnd);
         if (!w || index != GWL_STYLE) return 0;
+        // A style change is sent to the window's own thread, with no time-out:
+        // the call waits for as long as that thread does not answer.
+        if (process* p = f().otherProcess(w->processId); p && p->hung) {
+            if (p->answersAtNs <= 0) {
+                ++f().unboundedWaits;
+                return 0;
+            }
+            const std::int64_t waited = std::max<std::int64_t>(p->answersAtNs - f().clockNs, 0);
+            f().blockedNs += waited;
+            f().wait(waited);
+            w = live(hwnd);
+            if (!w) return 0;
+        }
         auto old = static_cast<std::intptr_t>(w->style);
         w->style = static_cast<std::uint32_t>(value);
         return old;
@@ -213,6 +233,110 @@ struct api {
         if (m.ownedHere == 0) return 0;
         --m.ownedHere;
         return 1;
+    }
+
+    // --- The registry and faults. ---
+    static constexpr std::int32_t kFileNotFound = 2, kAccessDenied = 5, kInvalidHandle = 6, kMoreData = 234,
+                                  kChildMustBeVolatile = 1021;
+    // The path of a key below the root, or nothing for an unknown handle.
+    static const std::u16string* keyPath(handle key) {
+        if (key == HKEY_CURRENT_USER) {
+            static const std::u16string root;
+            return &root;
+        }
+        auto it = f().keyHandles.find(key);
+        return it == f().keyHandles.end() ? nullptr : &it->second;
+    }
+    static std::u16string below(const std::u16string& parent, const char16_t* sub) {
+        const std::u16string tail = text(sub);
+        if (parent.empty()) return tail;
+        return tail.empty() ? parent : parent + u"\\" + tail;
+    }
+    static handle openKey(const std::u16string& path) {
+        handle h = f().newHandle();
+        f().keyHandles[h] = path;
+        return h;
+    }
+    static std::int32_t RegCreateKeyExW(handle key, const char16_t* sub, std::uint32_t, char16_t*,
+                                        std::uint32_t options, std::uint32_t, void*, handle* result,
+                                        std::uint32_t* disposition) {
+        if (!enter("RegCreateKeyExW")) return kAccessDenied;
+        const std::u16string* parent = keyPath(key);
+        if (!parent || !result) return kInvalidHandle;
+        const std::u16string path = below(*parent, sub);
+        auto& reg = f().registry;
+        const bool existed = reg.count(path) != 0;
+        if (!existed) {
+            // Below a volatile key only volatile keys can be made.
+            const std::size_t cut = path.rfind(u'\\');
+            auto up = cut == std::u16string::npos ? reg.end() : reg.find(path.substr(0, cut));
+            const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
+            if (up != reg.end() && up->second.isVolatile && !wantVolatile) return kChildMustBeVolatile;
+            reg[path].isVolatile = wantVolatile;
+        }
+        if (disposition) *disposition = existed ? 2 : 1;
+        *result = openKey(path);
+        return ERROR_SUCCESS;
+    }
+    static std::int32_t RegOpenKeyExW(handle key, const char16_t* sub, std::uint32_t, std::uint32_t,
+                                      handle* result) {
+        if (!enter("RegOpenKeyExW")) return kAccessDenied;
+        const std::u16string* parent = keyPath(key);
+        if (!parent || !result) return kInvalidHandle;
+        const std::u16string path = below(*parent, sub);
+        if (!f().registry.count(path)) return kFileNotFound;
+        *result = openKey(path);
+        return ERROR_SUCCESS;
+    }
+    static std::int32_t RegSetValueExW(handle key, const char16_t* name, std::uint32_t, std::uint32_t type,
+                                       const std::uint8_t* data, std::uint32_t bytes) {
+        if (!enter("RegSetValueExW")) return kAccessDenied;
+        const std::u16string* path = keyPath(key);
+        if (!path || path->empty() || type != REG_BINARY) return kInvalidHandle;
+        auto it = f().registry.find(*path);
+        if (it == f().registry.end()) return kInvalidHandle;  // deleted while open
+        it->second.values[text(name)].assign(data, data + bytes);
+        return ERROR_SUCCESS;
+    }
+    static std::int32_t RegQueryValueExW(handle key, const char16_t* name, std::uint32_t*, std::uint32_t* type,
+                                         std::uint8_t* data, std::uint32_t* bytes) {
+        if (!enter("RegQueryValueExW")) return kAccessDenied;
+        const std::u16string* path = keyPath(key);
+        if (!path) return kInvalidHandle;
+        auto it = f().registry.find(*path);
+        if (it == f().registry.end()) return kInvalidHandle;
+        auto value = it->second.values.find(text(name));
+        if (value == it->second.values.end()) return kFileNotFound;
+        if (type) *type = REG_BINARY;
+        const auto n = static_cast<std::uint32_t>(value->second.size());
+        if (!bytes) return data ? kInvalidHandle : ERROR_SUCCESS;
+        const std::uint32_t room = *bytes;
+        *bytes = n;
+        if (!data) return ERROR_SUCCESS;
+        if (room < n) return kMoreData;
+        std::copy(value->second.begin(), value->second.end(), data);
+        return ERROR_SUCCESS;
+    }
+    static std::int32_t RegDeleteKeyW(handle key, const char16_t* sub) {
+        if (!enter("RegDeleteKeyW")) return kAccessDenied;
+        const std::u16string* parent = keyPath(key);
+        if (!parent) return kInvalidHandle;
+        const std::u16string path = below(*parent, sub);
+        auto& reg = f().registry;
+        if (path.empty() || !reg.count(path)) return kFileNotFound;
+        // A key with keys below it stays.
+        auto next = reg.upper_bound(path);
+        if (next != reg.end() && next->first.rfind(path + u"\\", 0) == 0) return kAccessDenied;
+        reg.erase(path);
+        return ERROR_SUCCESS;
+    }
+    static std::int32_t RegCloseKey(handle key) {
+        if (!enter("RegCloseKey")) return kInvalidHandle;
+        return f().keyHandles.erase(key) ? ERROR_SUCCESS : kInvalidHandle;
+    }
+    static void SetUnhandledExceptionFilter(faultFn filter) {
+        if (!enter("SetUnhandledExceptionFilter")) return;
+        f().faultFilter = filter;
     }
 
     // --- Classes and the message loop. ---
@@ -640,7 +764,7 @@ struct api {
     static void sleepMs(std::uint32_t ms) {
         log("sleepMs");
         f().sleeps.push_back(ms);
-        f().clockNs += static_cast<std::int64_t>(ms) * 1'000'000;
+        f().wait(static_cast<std::int64_t>(ms) * 1'000'000);
         f().runOtherProcesses();  // they run while the toy sleeps
     }
 };
@@ -664,6 +788,13 @@ const win32 fakeTable = {
     .CreateMutexW = api::CreateMutexW,
     .WaitForSingleObject = api::WaitForSingleObject,
     .ReleaseMutex = api::ReleaseMutex,
+    .RegCreateKeyExW = api::RegCreateKeyExW,
+    .RegOpenKeyExW = api::RegOpenKeyExW,
+    .RegSetValueExW = api::RegSetValueExW,
+    .RegQueryValueExW = api::RegQueryValueExW,
+    .RegDeleteKeyW = api::RegDeleteKeyW,
+    .RegCloseKey = api::RegCloseKey,
+    .SetUnhandledExceptionFilter = api::SetUnhandledExceptionFilter,
     .RegisterClassExW = api::RegisterClassExW,
     .LoadCursorW = api::LoadCursorW,
     .GetMessageW = api::GetMessageW,
@@ -837,7 +968,7 @@ void fakeWin::runPending() {
 
 void fakeWin::runOtherProcesses() {
     for (auto& [id, p] : processes) {
-        while (!p.hung && !p.queue.empty()) {
+        while (!p.hung && !p.busy && !p.queue.empty()) {
             msg m = p.queue.front();
             p.queue.pop_front();
             send(m.Hwnd, m.Message, m.WParam, m.LParam);
@@ -851,12 +982,31 @@ process* fakeWin::otherProcess(std::uint32_t id) {
     return it == processes.end() ? nullptr : &it->second;
 }
 
-void process::hang(std::int64_t nowNs) {
+void process::hang(std::int64_t nowNs, std::int64_t forNs) {
     hung = true;
     hungSinceNs = nowNs;
+    answersAtNs = forNs > 0 ? nowNs + forNs : 0;
 }
 
-void process::answer() { hung = false; }
+void process::answer() {
+    hung = false;
+    answersAtNs = 0;
+}
+
+void fakeWin::wait(std::int64_t ns) {
+    clockNs += ns;
+    for (auto& [id, p] : processes) {
+        if (p.hung && p.answersAtNs > 0 && clockNs >= p.answersAtNs) p.answer();
+    }
+}
+
+std::int32_t fakeWin::raiseFault() { return faultFilter ? faultFilter() : 0; }
+
+void fakeWin::logOff() {
+    for (auto it = registry.begin(); it != registry.end();) {
+        it = it->second.isVolatile ? registry.erase(it) : std::next(it);
+    }
+}
 
 std::size_t process::readable(std::uintptr_t address) const {
     auto it = memory.upper_bound(address);

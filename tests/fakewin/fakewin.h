@@ -63,10 +63,17 @@ struct process {
     std::deque<msg> queue;
     bool hung = false;
     std::int64_t hungSinceNs = 0;  // the system counts it as hung 5 s after this
+    // A hang that ends by itself at this time (0: not until answer is called).
+    std::int64_t answersAtNs = 0;
+    // Busy: its thread still takes the messages sent to it, which the system
+    // hands over first, but its posted ones wait until it is idle again.
+    bool busy = false;
+    // The system refuses posts to a queue that holds this many.
+    std::size_t queueLimit = 10'000;
     // Failure injection: the next this many reads succeed but copy only 4 bytes.
     std::int64_t shortReads = 0;
 
-    void hang(std::int64_t nowNs);
+    void hang(std::int64_t nowNs, std::int64_t forNs = 0);
     void answer();
     // Its own code touching its own memory; false outside committed memory.
     bool write(std::uintptr_t address, const void* data, std::size_t bytes);
@@ -86,6 +93,13 @@ struct processHandle {
 struct namedMutex {
     std::int64_t ownedHere = 0;
     bool heldElsewhere = false;
+};
+
+// A key of the current user's registry: its values by name, and whether the
+// system keeps it in memory only (gone at log-off).
+struct registryKey {
+    bool isVolatile = false;
+    std::map<std::u16string, std::vector<std::uint8_t>> values;
 };
 
 enum class gdiKind { dc, bitmap, font };
@@ -195,6 +209,16 @@ public:
     // Named mutexes by name, and the mutex handles the toy holds open.
     std::map<std::u16string, namedMutex> mutexes;
     std::map<handle, std::u16string> mutexHandles;
+    // The current user's registry below its root, by path ("Software\\X"),
+    // and the keys the toy holds open.
+    std::map<std::u16string, registryKey> registry;
+    std::map<handle, std::u16string> keyHandles;
+    // How long calls without a time-out waited on another process that did
+    // not answer, and how many would have waited for ever.
+    std::int64_t blockedNs = 0;
+    std::int64_t unboundedWaits = 0;
+    // The handler the toy set for faults nobody else handles.
+    faultFn faultFilter = nullptr;
 
     std::int64_t liveGdiObjects() const;
     std::int64_t count(const std::string& name) const;
@@ -218,6 +242,13 @@ public:
     void runPending();
     // Lets every other process that answers take its posted messages.
     void runOtherProcesses();
+    // Time passes while the toy's thread waits; hangs that end meanwhile end.
+    void wait(std::int64_t ns);
+    // The toy's thread faults: the system runs the toy's handler, if any, and
+    // answers what it said (0 when there is none).
+    std::int32_t raiseFault();
+    // The user logs off and on again: volatile keys are gone.
+    void logOff();
 
     // --- The table's implementation (called through `win`). ---
     bool fails(const char* name);

@@ -229,6 +229,60 @@ std::int32_t releaseMutex(handle mutex) {
     auto f = ZIBBER_SDK("kernel32.dll", ReleaseMutex);
     return f ? f(as<HANDLE>(mutex)) : 0;
 }
+std::int32_t regCreateKeyEx(handle key, const char16_t* subKey, std::uint32_t reserved, char16_t* className,
+                            std::uint32_t options, std::uint32_t access, void* security, handle* result,
+                            std::uint32_t* disposition) {
+    auto f = ZIBBER_SDK("advapi32.dll", RegCreateKeyExW);
+    if (!f) return ERROR_PROC_NOT_FOUND;
+    HKEY made = nullptr;
+    DWORD how = 0;
+    const LSTATUS status = f(as<HKEY>(key), w(subKey), reserved, reinterpret_cast<wchar_t*>(className), options,
+                             access, static_cast<LPSECURITY_ATTRIBUTES>(security), &made, &how);
+    if (result) *result = h(made);
+    if (disposition) *disposition = how;
+    return status;
+}
+std::int32_t regOpenKeyEx(handle key, const char16_t* subKey, std::uint32_t options, std::uint32_t access,
+                          handle* result) {
+    auto f = ZIBBER_SDK("advapi32.dll", RegOpenKeyExW);
+    if (!f) return ERROR_PROC_NOT_FOUND;
+    HKEY opened = nullptr;
+    const LSTATUS status = f(as<HKEY>(key), w(subKey), options, access, &opened);
+    if (result) *result = h(opened);
+    return status;
+}
+std::int32_t regSetValueEx(handle key, const char16_t* name, std::uint32_t reserved, std::uint32_t type,
+                           const std::uint8_t* data, std::uint32_t bytes) {
+    auto f = ZIBBER_SDK("advapi32.dll", RegSetValueExW);
+    return f ? f(as<HKEY>(key), w(name), reserved, type, data, bytes) : ERROR_PROC_NOT_FOUND;
+}
+std::int32_t regQueryValueEx(handle key, const char16_t* name, std::uint32_t* reserved, std::uint32_t* type,
+                             std::uint8_t* data, std::uint32_t* bytes) {
+    auto f = ZIBBER_SDK("advapi32.dll", RegQueryValueExW);
+    if (!f) return ERROR_PROC_NOT_FOUND;
+    DWORD kind = 0, n = bytes ? *bytes : 0;
+    const LSTATUS status =
+        f(as<HKEY>(key), w(name), reinterpret_cast<LPDWORD>(reserved), &kind, data, bytes ? &n : nullptr);
+    if (type) *type = kind;
+    if (bytes) *bytes = n;
+    return status;
+}
+std::int32_t regDeleteKey(handle key, const char16_t* subKey) {
+    auto f = ZIBBER_SDK("advapi32.dll", RegDeleteKeyW);
+    return f ? f(as<HKEY>(key), w(subKey)) : ERROR_PROC_NOT_FOUND;
+}
+std::int32_t regCloseKey(handle key) {
+    auto f = ZIBBER_SDK("advapi32.dll", RegCloseKey);
+    return f ? f(as<HKEY>(key)) : ERROR_PROC_NOT_FOUND;
+}
+// The portable handler, carried by one fixed trampoline of the platform's shape.
+faultFn faultHandler = nullptr;
+LONG WINAPI faultTrampoline(EXCEPTION_POINTERS*) { return faultHandler ? faultHandler() : EXCEPTION_CONTINUE_SEARCH; }
+void setUnhandledExceptionFilter(faultFn filter) {
+    auto f = ZIBBER_SDK("kernel32.dll", SetUnhandledExceptionFilter);
+    faultHandler = filter;
+    if (f) f(filter ? faultTrampoline : nullptr);
+}
 std::uint16_t registerClassEx(const wndClassEx* cls) {
     auto f = ZIBBER_SDK("user32.dll", RegisterClassExW);
     if (!f || !cls) return 0;
@@ -457,6 +511,13 @@ const win32 table = {
     .CreateMutexW = createMutex,
     .WaitForSingleObject = waitForSingleObject,
     .ReleaseMutex = releaseMutex,
+    .RegCreateKeyExW = regCreateKeyEx,
+    .RegOpenKeyExW = regOpenKeyEx,
+    .RegSetValueExW = regSetValueEx,
+    .RegQueryValueExW = regQueryValueEx,
+    .RegDeleteKeyW = regDeleteKey,
+    .RegCloseKey = regCloseKey,
+    .SetUnhandledExceptionFilter = setUnhandledExceptionFilter,
     .RegisterClassExW = registerClassEx,
     .LoadCursorW = loadCursor,
     .GetMessageW = getMessage,

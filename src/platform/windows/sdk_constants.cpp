@@ -21,6 +21,16 @@ constexpr seamNumbers seam{
     zibber::PROCESS_QUERY_INFORMATION, zibber::MEM_COMMIT, zibber::MEM_RESERVE, zibber::MEM_RELEASE,
     zibber::PAGE_READWRITE, zibber::GWL_STYLE};
 
+struct recoveryNumbers {
+    std::uint32_t getOrigin, volatileKey, binary, queryValue, setValue;
+    std::intptr_t closeApp;
+    std::int32_t executeHandler, success;
+};
+
+constexpr recoveryNumbers recovery{
+    zibber::LVM_GETORIGIN, zibber::REG_OPTION_VOLATILE,       zibber::REG_BINARY,   zibber::KEY_QUERY_VALUE,
+    zibber::KEY_SET_VALUE, zibber::ENDSESSION_CLOSEAPP, zibber::EXCEPTION_EXECUTE_HANDLER, zibber::ERROR_SUCCESS};
+
 }  // namespace
 
 #include "platform/windows/windows_headers.h"
@@ -42,3 +52,8 @@ static_assert((seam.vmOperation | seam.vmRead | seam.vmWrite | seam.queryInforma
 static_assert(seam.commit == MEM_COMMIT && seam.reserve == MEM_RESERVE && seam.release == MEM_RELEASE);
 static_assert(seam.readWrite == PAGE_READWRITE);
 static_assert(seam.style == GWL_STYLE && seam.style == -16);
+static_assert(recovery.getOrigin == LVM_GETORIGIN && recovery.getOrigin == 0x1029);
+static_assert(recovery.volatileKey == REG_OPTION_VOLATILE && recovery.binary == REG_BINARY);
+static_assert(recovery.queryValue == KEY_QUERY_VALUE && recovery.setValue == KEY_SET_VALUE);
+static_assert(recovery.closeApp == ENDSESSION_CLOSEAPP);
+static_assert(recovery.executeHandler == EXCEPTION_EXECUTE_HANDLER && recovery.success == ERROR_SUCCESS);

@@ -21,9 +21,14 @@ fake::desktopLayout fiveItems() {
     return l;
 }
 
-// Every connected icon knocked far from home, as a lively session leaves them.
+// Every connected icon knocked far from home, as a lively session leaves them
+// (noted as sent, as the icons' physics notes it).
 void scatter(deskScene& s) {
-    for (const deskIcon& ic : s.w.desk.icons) s.w.desk.setPos(ic.idx, 1000 + ic.idx * 10, 700);
+    for (deskIcon& ic : s.w.desk.icons) {
+        ic.sx = 1000 + ic.idx * 10;
+        ic.sy = 700;
+        s.w.desk.setPos(ic.idx, ic.sx, ic.sy);
+    }
     s.takePosts();
 }
 
@@ -122,12 +127,6 @@ TEST_CASE("restore finds each recorded icon by its label once the desktop's item
                      s.shell->insertItem(4, {600, 600}, u"Later.doc");
                  },
                  {{u"Photos", photos}, {u"Recycle Bin", bin}, {u"Budget.xlsx", budget}, {u"Game", game}}, false},
-             row{"a file renamed to share another's label",
-                 [](deskScene& s) {
-                     s.shell->removeItem(4);
-                     s.shell->labels[2] = u"Photos";
-                 },
-                 {{u"Notes.txt", notes}, {u"Budget.xlsx", budget}}, false},
              row{"every file deleted", [](deskScene& s) { s.shell->items.clear(), s.shell->labels.clear(); }, {},
                  false},
          }) {
@@ -162,22 +161,39 @@ TEST_CASE("restore finds each recorded icon by its label once the desktop's item
     }
 }
 
-TEST_CASE("labels shared at connection are not matched by label, but an unchanged desktop restores them by index") {
-    for (bool changed : {false, true}) {
-        CAPTURE(changed);
+TEST_CASE("labels shared by several items go home in their order of occurrence, and by place when one left") {
+    // Two files shown alike ("Report" with its extension hidden): which is
+    // which is kept by their order, and when one of them leaves, by where
+    // the toy last put each.
+    struct row {
+        const char* what;
+        std::function<void(deskScene&)> change;
+        std::vector<std::int32_t> homeXByIndex;  // where each item stands afterwards, -1: not moved by restore
+    };
+    for (const row& c : {
+             row{"nothing changed", [](deskScene&) {}, {0, 75, 150, 225, 300}},
+             row{"a file in front deleted", [](deskScene& s) { s.shell->removeItem(0); }, {75, 150, 225, 300}},
+             row{"the first report deleted", [](deskScene& s) { s.shell->removeItem(1); }, {0, 150, 225, 300}},
+             row{"the second report deleted", [](deskScene& s) { s.shell->removeItem(3); }, {0, 75, 150, 300}},
+             row{"a third report added between them",
+                 [](deskScene& s) { s.shell->insertItem(2, {600, 600}, u"Report"); }, {0, 75, -1, 150, 225, 300}},
+         }) {
+        CAPTURE(c.what);
         fake::desktopLayout l = fiveItems();
-        l.labels[1] = l.labels[3] = u"Shortcut";
+        l.labels[1] = l.labels[3] = u"Report";
         deskScene s(std::move(l));
         s.w.desk.init();
+        REQUIRE(s.w.desk.ok);
         scatter(s);
-        if (changed) s.shell->removeItem(0);
+        c.change(s);
         const std::vector<point> before = s.shell->items;
         s.w.desk.restore();
         s.fw.runPending();
-        const std::int64_t shared1 = changed ? 0 : 1, shared3 = changed ? 2 : 3;
-        CHECK(s.shell->items[static_cast<std::size_t>(shared1)].X == (changed ? before[0].X : 75));
-        CHECK(s.shell->items[static_cast<std::size_t>(shared3)].X == (changed ? before[2].X : 225));
-        CHECK(s.shell->items[static_cast<std::size_t>(s.shell->indexOf(u"Game"))].X == 300);
+        REQUIRE(s.shell->items.size() == c.homeXByIndex.size());
+        for (std::size_t i = 0; i < c.homeXByIndex.size(); ++i) {
+            CAPTURE(i);
+            CHECK(s.shell->items[i].X == (c.homeXByIndex[i] < 0 ? before[i].X : c.homeXByIndex[i]));
+        }
     }
 }
 

@@ -94,14 +94,19 @@ TEST_CASE("connecting reads every icon, switches auto-arrange and snap-to-grid o
 
     s.fw.calls.clear();
     d.restore();
-    // The count and the labels are read again, then the homes posted, then
-    // the pause, then the styles; the lock goes last.
+    // The count and the labels are read again, and the view's origin; then
+    // the homes posted, the pause, each home read back (all arrived: none
+    // is sent again), a word with the shell before the styles go back, the
+    // recovery record deleted; the lock goes last.
     std::vector<std::string> expected{"SendMessageTimeoutW"};
     for (int i = 0; i < 3; ++i) {
         expected.insert(expected.end(), {"WriteProcessMemory", "SendMessageTimeoutW", "ReadProcessMemory"});
     }
-    expected.insert(expected.end(), {"PostMessageW", "PostMessageW", "PostMessageW", "sleepMs", "SetWindowLongPtrW",
-                                     "SendMessageTimeoutW", "VirtualFreeEx", "CloseHandle", "ReleaseMutex",
+    expected.insert(expected.end(), {"SendMessageTimeoutW", "ReadProcessMemory", "PostMessageW", "PostMessageW",
+                                     "PostMessageW", "sleepMs"});
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {"SendMessageTimeoutW", "ReadProcessMemory"});
+    expected.insert(expected.end(), {"SendMessageTimeoutW", "SetWindowLongPtrW", "SendMessageTimeoutW",
+                                     "RegDeleteKeyW", "VirtualFreeEx", "CloseHandle", "ReleaseMutex",
                                      "CloseHandle"});
     CHECK(s.fw.calls == expected);
     CHECK(s.fw.sleeps == std::vector<std::uint32_t>{80});
