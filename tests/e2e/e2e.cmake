@@ -19,6 +19,11 @@ add_executable(zibber-probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_compile_definitions(zibber-probe PRIVATE _WIN32_WINNT=0x0A00)
 target_link_options(zibber-probe PRIVATE -municode)
 
+# The toy with a fault it raises on request, for the crash scenario.
+add_executable(zibber-faults WIN32 ${CMAKE_CURRENT_LIST_DIR}/faults_main.cpp)
+target_link_libraries(zibber-faults PRIVATE zibber_binding)
+target_link_options(zibber-faults PRIVATE -municode)
+
 # The platform's cost of a frame at rest, for scripts/idle-cpu.sh.
 add_executable(zibber-frame-baseline WIN32 ${CMAKE_CURRENT_LIST_DIR}/frame_baseline.cpp)
 target_link_options(zibber-frame-baseline PRIVATE -municode)
