@@ -39,6 +39,10 @@ struct api {
     static bool enter(const char* name) {
         fakeWin& s = f();
         if (s.countCalls) log(name);
+        if (!s.faultIn.empty() && s.faultIn == name) {
+            s.faultIn.clear();
+            s.faultAnswer = s.raiseFault();
+        }
         return s.failures_.empty() || !s.fails(name);
     }
 

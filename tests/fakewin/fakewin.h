@@ -217,8 +217,11 @@ public:
     // not answer, and how many would have waited for ever.
     std::int64_t blockedNs = 0;
     std::int64_t unboundedWaits = 0;
-    // The handler the toy set for faults nobody else handles.
+    // The handler the toy set for faults nobody else handles, and a call
+    // inside which the toy's thread faults the next time it is made.
     faultFn faultFilter = nullptr;
+    std::string faultIn;
+    std::int32_t faultAnswer = 0;  // what the handler answered
 
     std::int64_t liveGdiObjects() const;
     std::int64_t count(const std::string& name) const;
