@@ -214,7 +214,7 @@ bool sameItem(const std::u16string& then, const std::u16string& now) {
 }
 
 bool unchanged(const desktop& d, const desktopItems& now) {
-    if (now.count != d.itemCount) return false;
+    if (now.count != d.itemCount || !d.lostIcons.empty()) return false;
     for (std::size_t k = 0; k < d.icons.size(); ++k) {
         const auto at = static_cast<std::size_t>(d.icons[k].idx);
         if (at >= now.labels.size() || !sameItem(d.labels[k], now.labels[at])) return false;
@@ -227,43 +227,65 @@ recoveryRecord recordOf(const desktop& d) {
     r.autoArrange = (d.savedStyle & kAutoArrange) != 0;
     r.snapToGrid = (d.savedExStyle & kSnapToGrid) != 0;
     r.viewOrigin = d.viewOrigin;
-    r.homes.reserve(d.icons.size());
-    for (std::size_t k = 0; k < d.icons.size(); ++k) {
-        const deskIcon& ic = d.icons[k];
-        r.homes.push_back({d.labels[k], ic.idx, static_cast<std::int32_t>(truncInt(ic.hx)),
+    r.homes.reserve(d.icons.size() + d.lostIcons.size());
+    auto add = [&](const deskIcon& ic, const std::u16string& label) {
+        r.homes.push_back({label, ic.idx, static_cast<std::int32_t>(truncInt(ic.hx)),
                            static_cast<std::int32_t>(truncInt(ic.hy))});
-    }
+    };
+    for (std::size_t k = 0; k < d.icons.size(); ++k) add(d.icons[k], d.labels[k]);
+    for (std::size_t k = 0; k < d.lostIcons.size(); ++k) add(d.lostIcons[k], d.lostLabels[k]);
     return r;
 }
 
-// Puts each record at the item it is now (dropping those whose item is gone),
-// in ascending index order, and notes the desktop's new count.
+void forgetIcons(desktop& d) {
+    d.icons.clear();
+    d.labels.clear();
+    d.lostIcons.clear();
+    d.lostLabels.clear();
+    d.itemCount = 0;
+}
+
+// Puts each record at the item it is now, in ascending index order, and
+// notes the desktop's new count. A record whose item was not found is kept
+// aside when its label is known, and dropped when it is not.
 void remap(desktop& d, const desktopItems& now) {
+    std::vector<deskIcon> all = d.icons;
+    all.insert(all.end(), d.lostIcons.begin(), d.lostIcons.end());
+    std::vector<std::u16string> names = d.labels;
+    names.insert(names.end(), d.lostLabels.begin(), d.lostLabels.end());
     std::vector<recordedIcon> records;
-    records.reserve(d.icons.size());
-    for (std::size_t k = 0; k < d.icons.size(); ++k) {
-        const deskIcon& ic = d.icons[k];
-        records.push_back({d.labels[k], ic.idx,
-                           point{static_cast<std::int32_t>(ic.sx), static_cast<std::int32_t>(ic.sy)}});
+    records.reserve(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const deskIcon& ic = all[k];
+        records.push_back({names[k], ic.idx, point{static_cast<std::int32_t>(ic.sx), static_cast<std::int32_t>(ic.sy)}});
     }
     const handle lv = d.lv;
     const std::vector<std::int64_t> match =
         matchIcons(records, now.labels, [&](std::int64_t index) { return readPosition(d, index); });
-    if (d.lv != lv || d.icons.size() != match.size()) return;  // let go of meanwhile
+    if (d.lv != lv) return;  // let go of meanwhile
     std::vector<std::size_t> kept;
+    std::vector<deskIcon> lost;
+    std::vector<std::u16string> lostNames;
     for (std::size_t k = 0; k < match.size(); ++k) {
-        if (match[k] >= 0) kept.push_back(k);
+        if (match[k] >= 0) {
+            kept.push_back(k);
+        } else if (!names[k].empty()) {
+            lost.push_back(all[k]);
+            lostNames.push_back(names[k]);
+        }
     }
     std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return match[a] < match[b]; });
     std::vector<deskIcon> icons;
     std::vector<std::u16string> labels;
     for (std::size_t k : kept) {
-        icons.push_back(d.icons[k]);
+        icons.push_back(all[k]);
         icons.back().idx = match[k];
-        labels.push_back(std::move(d.labels[k]));
+        labels.push_back(names[k]);
     }
     d.icons = std::move(icons);
     d.labels = std::move(labels);
+    d.lostIcons = std::move(lost);
+    d.lostLabels = std::move(lostNames);
     d.itemCount = now.count;
 }
 
@@ -336,9 +358,7 @@ void lose(desktop& d, std::int64_t nowNs) {
 
 void stopFollowing(desktop& d) {
     d.following = false;
-    d.icons.clear();
-    d.labels.clear();
-    d.itemCount = 0;
+    forgetIcons(d);
     d.release();
 }
 
@@ -355,10 +375,10 @@ void reconnect(desktop& d) {
     }
     remap(d, *now);
     if (!d.lv) return;
+    // None of the toy's icons there (yet): a shell that has only begun to
+    // fill its view is looked at again later.
     if (d.icons.empty()) {
         detach(d);
-        stopFollowing(d);
-        deleteRecovery();
         return;
     }
     readGeometry(d);
@@ -431,7 +451,7 @@ void desktop::init() {
 
     readGeometry(*this);
 
-    icons.clear();
+    forgetIcons(*this);
     const std::uintptr_t n = std::min(count.result, kMaxIcons);
     itemCount = count.result;
     // Labels stay unknown (empty) from the first one the shell does not give
@@ -580,9 +600,7 @@ void desktop::restore(std::uint32_t limitMs) {
     const bool styled = homed && restoreStyles(*this, savedStyle, savedExStyle, deadline);
     if (lv != connected) return;
     if (styled) deleteRecovery();
-    icons.clear();
-    labels.clear();
-    itemCount = 0;
+    forgetIcons(*this);
     release();
 }
 
@@ -604,8 +622,11 @@ void desktop::restoreAfterFault() {
     const bool styled = sendHomes(*this, icons.size(), targetOf, deadline) &&
                         restoreStyles(*this, savedStyle, savedExStyle, deadline);
     if (styled) deleteRecovery();
+    // Emptying the lists hands no memory back to the heap.
     icons.clear();
     labels.clear();
+    lostIcons.clear();
+    lostLabels.clear();
     release();
 }
 

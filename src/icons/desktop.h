@@ -40,6 +40,12 @@ struct desktop {
     // could not be read), and the desktop's item count at the last look.
     std::uintptr_t itemCount = 0;
     std::vector<std::u16string> labels;
+    // Recorded icons whose item was not found at the last look (its label
+    // could not be read then, or the file is away for a while): never moved,
+    // but looked for again at every later look, and kept in the recovery
+    // record. Their labels are known.
+    std::vector<deskIcon> lostIcons;
+    std::vector<std::u16string> lostLabels;
     // The shell's process at connection: a list view owned by another one is
     // a new shell's.
     std::uint32_t processId = 0;

@@ -467,3 +467,20 @@ TEST_CASE("icons are matched to items by label, in order, by place when a label'
         CHECK(got == t.match);
     }
 }
+
+TEST_CASE("an icon not found at one look, its label unread for once, is found again and still goes home") {
+    deskScene s(fourItems());
+    desktop& d = s.w.desk;
+    d.init();
+    scatter(s);
+    d.watch(s.fw.clockNs);
+    s.shell->removeItem(0);
+    // The look after the change cannot read the bin's label (now item 1).
+    s.fw.failCall("WriteProcessMemory", 1);
+    d.watch(s.fw.clockNs + 1'001 * kMs);
+    // Kept aside with the deleted file, which could yet come back.
+    CHECK(d.lostLabels == std::vector<std::u16string>{u"Notes.txt", u"Recycle Bin"});
+    d.restore();
+    s.fw.runPending();
+    CHECK(xs(*s.shell) == std::vector<std::int32_t>{75, 150, 225});
+}
