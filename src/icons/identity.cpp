@@ -61,8 +61,9 @@ std::vector<std::int64_t> matchIcons(std::span<const recordedIcon> records,
         if (!labelsNow[i].empty() && recordsOf.count(labelsNow[i])) itemsOf[labelsNow[i]].push_back(i);
     }
 
-    for (const auto& [label, recs] : recordsOf) {
-        auto found = itemsOf.find(label);
+    for (const auto& group : recordsOf) {
+        const std::vector<std::size_t>& recs = group.second;
+        auto found = itemsOf.find(group.first);
         if (found == itemsOf.end()) continue;
         const std::vector<std::size_t>& items = found->second;
         auto pair = [&](std::size_t r, std::size_t i) {

@@ -19,6 +19,7 @@ fakeDesktop::fakeDesktop(fakeWin& f, desktopLayout layout)
         std::string name = "Item " + std::to_string(labels.size());
         labels.emplace_back(name.begin(), name.end());
     }
+    while (ids.size() < items.size()) ids.push_back(nextId_++);
     const rect screen{0, 0, 1920, 1080};
     constexpr std::uint32_t topLevel = WS_POPUP | WS_VISIBLE;
     if (layout.progman) progman = add(u"Progman", 0, screen, topLevel);
@@ -52,12 +53,14 @@ void fakeDesktop::insertItem(std::size_t index, point at, std::u16string label) 
     index = std::min(index, items.size());
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), at);
     labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(index), std::move(label));
+    ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(index), nextId_++);
 }
 
 void fakeDesktop::removeItem(std::size_t index) {
     if (index >= items.size()) return;
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
     labels.erase(labels.begin() + static_cast<std::ptrdiff_t>(index));
+    ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void fakeDesktop::scroll(std::int32_t dx, std::int32_t dy) {

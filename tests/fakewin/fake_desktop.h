@@ -49,6 +49,9 @@ public:
 
     std::vector<point> items;  // item positions, client coordinates
     std::vector<std::u16string> labels;  // item texts, one per item
+    // Which file each item is, as only the shell knows it (never asked by
+    // the toy): the tests' way to tell items with the same label apart.
+    std::vector<std::uint64_t> ids;
     std::uint32_t exStyle = 0;
     std::uint32_t spacing = 0;
     // Where the view's own origin stands in the client area: it moves
@@ -71,6 +74,7 @@ private:
 
     fakeWin& f_;
     std::uint32_t processId_;
+    std::uint64_t nextId_ = 1;
 };
 
 }  // namespace zibber::fake

@@ -1,6 +1,7 @@
 // Drives a whole toy through the in-memory stand-in from the fuzz input and
 // checks, after every step, what must hold whatever the user and the platform
 // do: finite state, sound balls, one menu at most, and a clean end.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +119,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool gdiExact = true;
     std::vector<ballRef> popped;
 
+    // Where each recorded icon stood when the toy first connected: home, to
+    // which it must return. Only for icons whose label names them alone, and
+    // only while the list view is the one they were read from.
+    struct home {
+        std::uint64_t id;
+        point at;
+    };
+    std::vector<home> homes;
+    bool homesTaken = false;
+    const fake::fakeDesktop* homesShell = nullptr;
+    auto labelCount = [&](const std::u16string& label) {
+        return std::count(shell->labels.begin(), shell->labels.end(), label);
+    };
+    auto takeHomes = [&] {
+        if (homesTaken || !shell || !w.desk.ok || shell->ids.size() != shell->items.size()) return;
+        homesTaken = true;
+        homesShell = shell.get();
+        for (const deskIcon& ic : w.desk.icons) {
+            const auto i = static_cast<std::size_t>(ic.idx);
+            if (i >= shell->items.size() || labelCount(shell->labels[i]) != 1) continue;
+            homes.push_back({shell->ids[i], {static_cast<std::int32_t>(ic.hx), static_cast<std::int32_t>(ic.hy)}});
+        }
+    };
+    takeHomes();
+
     static const bool trace = std::getenv("ZIBBER_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < 200 && !in.done(); ++step) {
         const int op = in.byte() % 12;
@@ -201,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 9:  // the list view appears or goes away
             if (shell) {
                 shell.reset();
+                homesShell = nullptr;
             } else {
                 fake::desktopLayout l;
                 for (std::size_t i = 0, n = in.byte() + in.byte(); i < n; ++i) l.items.push_back({0, 0});
@@ -222,9 +249,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         }
         checkWorld(w, fw, gdiAtStart, gdiExact);
+        takeHomes();
     }
-    // Quitting: the icons go home whatever happened.
+    // Quitting, with the shell answering again: the icons go home whatever
+    // happened.
+    fw.clearFailures();
+    if (shell) {
+        shell->shell().answer();
+        shell->shell().busy = false;
+    }
     w.desk.restore();
+    fw.runPending();
+    if (shell && shell.get() == homesShell && shell->ids.size() == shell->items.size()) {
+        for (const home& h : homes) {
+            const auto it = std::find(shell->ids.begin(), shell->ids.end(), h.id);
+            if (it == shell->ids.end()) continue;  // the file went
+            const auto i = static_cast<std::size_t>(it - shell->ids.begin());
+            if (labelCount(shell->labels[i]) != 1) continue;
+            expect(shell->items[i].X == h.at.X && shell->items[i].Y == h.at.Y, "an icon is not home after quitting");
+        }
+    }
     theWorld = nullptr;
     return 0;
 }
