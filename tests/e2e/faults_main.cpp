@@ -21,7 +21,10 @@ zibber::lresult dispatch(const zibber::msg* m) {
 
 // The frame reads the clock first.
 std::int64_t clock() {
-    if (faultDue) __builtin_trap();
+    if (faultDue) {
+        faultDue = false;  // once: the handler reads the clock too
+        __builtin_trap();
+    }
     return zibber::windows::realWin32().monotonicNs();
 }
 
