@@ -4,20 +4,30 @@
 // with auto-arrange on and snap-to-grid on, filling the work area, holding N
 // named items at positions the test chooses.
 //
-//   desktop-fixture.exe --dir DIR [--items N] [--at X,Y,X,Y,...]
-//                       [--grid X0,Y0,DX,DY,COLUMNS] [--bottom GAP] [--seconds S]
+//   desktop-fixture.exe --dir DIR [--items N] [--labels L,L,...] [--ids I,I,...]
+//                       [--at X,Y,X,Y,...] [--grid X0,Y0,DX,DY,COLUMNS]
+//                       [--bottom GAP] [--seconds S]
 //
+// --labels names the items (and, without --items, says how many there are);
+// labels may repeat, as files whose extensions are hidden do. Items without a
+// label are called "Item I". Each item also carries an id of its own that the
+// toy never sees (its lParam): by default its index at start, else the
+// matching one of --ids. The report gives it, so that a test knows which file
+// is which whatever its label or index; a shell started again with the ids
+// of the last one's report plays the same files.
 // Item i stands at the i-th pair of --at, else on the grid, else (--bottom)
 // in a row spread over the work area's width with its cells GAP pixels above
 // the work area's bottom edge.
 // DIR is the folder it talks through. Once the items stand where asked it
 // writes DIR\ready.json; it then polls DIR\command every 20 ms and runs what
 // it finds there, deleting the file when done:
-//   report        writes DIR\report.json (positions and styles, and whether
-//                 posted messages still wait in its queue)
+//   report        writes DIR\report.json (positions, labels and ids, styles,
+//                 the view's scroll origin, and whether posted messages still
+//                 wait in its queue)
 //   hang MS       stops answering messages for MS milliseconds
 //   delete I      deletes item I, as a file leaving the desktop
-//   add I N X Y   inserts an item labelled N at index I and places it at X,Y
+//   add I N X Y   inserts an item labelled N at index I and places it at X,Y;
+//                 its id is one more than the largest so far
 //   quit          ends
 // It writes DIR\report.json when it ends too, and ends by itself after S
 // seconds (default 120) so that it never outlives a failed test. Every file is
@@ -28,6 +38,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +53,7 @@ HWND progman = nullptr, defView = nullptr, listView = nullptr;
 std::vector<POINT> wanted;
 int reportNo = 0;
 ULONGLONG endAt = 0;
+LPARAM nextId = 0;
 
 std::wstring pathOf(const wchar_t* name) { return dir + L"\\" + name; }
 
@@ -56,6 +68,39 @@ std::vector<int> numbers(const wchar_t* text) {
         p = *end == L',' ? end + 1 : end;
     }
     return out;
+}
+
+std::vector<std::wstring> labels(const wchar_t* text) {
+    std::vector<std::wstring> out;
+    std::wstring cur;
+    for (const wchar_t* p = text;; ++p) {
+        if (*p == L',' || *p == 0) {
+            out.push_back(cur);
+            cur.clear();
+            if (*p == 0) break;
+        } else {
+            cur += *p;
+        }
+    }
+    return out;
+}
+
+// A label as a JSON string; the tests' labels are plain ASCII, anything else
+// shows as '?'.
+std::string jsonLabel(const wchar_t* name) {
+    std::string out = "\"";
+    for (const wchar_t* p = name; *p; ++p) {
+        if (*p == L'"' || *p == L'\\') out += '\\';
+        out += (*p >= 0x20 && *p < 0x7f) ? static_cast<char>(*p) : '?';
+    }
+    return out + "\"";
+}
+
+LPARAM idOf(int index) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    return SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : -1;
 }
 
 void writeWhole(const wchar_t* name, const std::string& text) {
@@ -73,6 +118,8 @@ std::string report(const char* why) {
     DWORD spacing = static_cast<DWORD>(SendMessageW(listView, LVM_GETITEMSPACING, 0, 0));
     POINT origin{0, 0};
     ClientToScreen(listView, &origin);
+    POINT scrolled{0, 0};
+    SendMessageW(listView, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&scrolled));
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     int n = static_cast<int>(SendMessageW(listView, LVM_GETITEMCOUNT, 0, 0));
@@ -87,10 +134,11 @@ std::string report(const char* why) {
                   HIWORD(GetQueueStatus(QS_POSTMESSAGE)) ? "true" : "false");
     out += buf;
     std::snprintf(buf, sizeof buf,
-                  "\"spacing\": [%u, %u], \"origin\": [%d, %d], \"workArea\": [%d, %d, %d, %d], "
-                  "\"items\": [",
+                  "\"spacing\": [%u, %u], \"origin\": [%d, %d], \"viewOrigin\": [%d, %d], "
+                  "\"workArea\": [%d, %d, %d, %d], \"items\": [",
                   static_cast<unsigned>(LOWORD(spacing)), static_cast<unsigned>(HIWORD(spacing)),
-                  static_cast<int>(origin.x), static_cast<int>(origin.y), static_cast<int>(work.left),
+                  static_cast<int>(origin.x), static_cast<int>(origin.y), static_cast<int>(scrolled.x),
+                  static_cast<int>(scrolled.y), static_cast<int>(work.left),
                   static_cast<int>(work.top), static_cast<int>(work.right), static_cast<int>(work.bottom));
     out += buf;
     for (int i = 0; i < n; ++i) {
@@ -102,10 +150,10 @@ std::string report(const char* why) {
         item.pszText = name;
         item.cchTextMax = 64;
         SendMessageW(listView, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        char ascii[64];
-        std::snprintf(ascii, sizeof ascii, "%ls", name);
-        std::snprintf(buf, sizeof buf, "%s{\"name\": \"%s\", \"x\": %d, \"y\": %d}", i ? ", " : "", ascii,
-                      static_cast<int>(p.x), static_cast<int>(p.y));
+        std::snprintf(buf, sizeof buf, "%s{\"id\": %" PRId64 ", \"name\": ", i ? ", " : "",
+                      static_cast<std::int64_t>(idOf(i)));
+        out += buf + jsonLabel(name);
+        std::snprintf(buf, sizeof buf, ", \"x\": %d, \"y\": %d}", static_cast<int>(p.x), static_cast<int>(p.y));
         out += buf;
     }
     out += "]}\n";
@@ -151,9 +199,10 @@ void runCommand() {
         wchar_t name[64] = L"";
         std::swprintf(name, 64, L"%hs", label);
         LVITEMW item{};
-        item.mask = LVIF_TEXT;
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         item.iItem = index;
         item.pszText = name;
+        item.lParam = nextId++;
         const LRESULT at = SendMessageW(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
         POINT p{x, y};
         if (at >= 0) {
@@ -208,17 +257,22 @@ int wmain(int argc, wchar_t** argv) {
     int count = 12;
     int seconds = 120;
     int bottomGap = -1;
-    std::vector<int> at, grid;
+    std::vector<int> at, grid, ids;
+    std::vector<std::wstring> names;
+    bool counted = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring k = argv[i];
         if (k == L"--dir") dir = argv[i + 1];
-        else if (k == L"--items") count = _wtoi(argv[i + 1]);
+        else if (k == L"--items") count = _wtoi(argv[i + 1]), counted = true;
+        else if (k == L"--labels") names = labels(argv[i + 1]);
+        else if (k == L"--ids") ids = numbers(argv[i + 1]);
         else if (k == L"--at") at = numbers(argv[i + 1]);
         else if (k == L"--grid") grid = numbers(argv[i + 1]);
         else if (k == L"--seconds") seconds = _wtoi(argv[i + 1]);
         else if (k == L"--bottom") bottomGap = _wtoi(argv[i + 1]);
         else return 2;
     }
+    if (!counted && !names.empty()) count = static_cast<int>(names.size());
     if (dir.empty() || count < 0) return 2;
     endAt = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
 
@@ -254,13 +308,19 @@ int wmain(int argc, wchar_t** argv) {
     ImageList_AddIcon(icons, LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));  // the application icon
     SendMessageW(listView, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(icons));
     for (int i = 0; i < count; ++i) {
-        wchar_t name[32];
-        std::swprintf(name, 32, L"Item %d", i);
+        wchar_t name[64];
+        if (static_cast<std::size_t>(i) < names.size()) {
+            std::swprintf(name, 64, L"%ls", names[static_cast<std::size_t>(i)].c_str());
+        } else {
+            std::swprintf(name, 64, L"Item %d", i);
+        }
         LVITEMW item{};
-        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         item.iItem = i;
         item.iImage = 0;
         item.pszText = name;
+        item.lParam = static_cast<std::size_t>(i) < ids.size() ? ids[static_cast<std::size_t>(i)] : i;
+        nextId = std::max<LPARAM>(nextId, item.lParam + 1);
         SendMessageW(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
     // The desktop's own look: light labels on a dark background.
