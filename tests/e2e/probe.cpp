@@ -12,6 +12,9 @@
 //   zibber-probe OUT.json send HWND MSG WPARAM LPARAM
 //       Sends one message (numbers in decimal or 0x hex) with a 2 s time-out
 //       and writes whether it was delivered, the result and how long it took.
+//   zibber-probe OUT.json post HWND MSG WPARAM LPARAM
+//       Posts one message to the window's queue, as the system posts input
+//       and timers, and writes whether it was queued.
 //   zibber-probe OUT.json activate X Y MS
 //       Opens a small window of its own at (X, Y), makes it the foreground
 //       window as a user switching windows would, keeps it up for MS ms and
@@ -214,20 +217,41 @@ int windowsCommand(const wchar_t* out, int argc, wchar_t** argv) {
     return writeWhole(out, json) ? 0 : 1;
 }
 
-int sendCommand(const wchar_t* out, int argc, wchar_t** argv) {
-    if (argc != 4) return usage("send takes HWND MSG WPARAM LPARAM");
+struct message {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+bool parseMessage(wchar_t** argv, message& out) {
     std::uint64_t h, m, wp, lp;
     if (!parseNumber(argv[0], h) || !parseNumber(argv[1], m) || !parseNumber(argv[2], wp) ||
         !parseNumber(argv[3], lp) || m > 0xFFFFFFFFu) {
-        return usage("send takes four numbers");
+        return false;
     }
+    out = {reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)), static_cast<UINT>(m), static_cast<WPARAM>(wp),
+           static_cast<LPARAM>(lp)};
+    return true;
+}
+
+int postCommand(const wchar_t* out, int argc, wchar_t** argv) {
+    message m{};
+    if (argc != 4) return usage("post takes HWND MSG WPARAM LPARAM");
+    if (!parseMessage(argv, m)) return usage("post takes four numbers");
+    const bool ok = PostMessageW(m.hwnd, m.msg, m.wParam, m.lParam) != 0;
+    return writeWhole(out, ok ? "{\"posted\": true}\n" : "{\"posted\": false}\n") ? 0 : 1;
+}
+
+int sendCommand(const wchar_t* out, int argc, wchar_t** argv) {
+    message msg{};
+    if (argc != 4) return usage("send takes HWND MSG WPARAM LPARAM");
+    if (!parseMessage(argv, msg)) return usage("send takes four numbers");
     DWORD_PTR result = 0;
     LARGE_INTEGER freq{}, t0{}, t1{};
     QueryPerformanceFrequency(&freq);
     QueryPerformanceCounter(&t0);
-    LRESULT ok = SendMessageTimeoutW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)),
-                                     static_cast<UINT>(m), static_cast<WPARAM>(wp), static_cast<LPARAM>(lp),
-                                     SMTO_ABORTIFHUNG, 2000, &result);
+    LRESULT ok = SendMessageTimeoutW(msg.hwnd, msg.msg, msg.wParam, msg.lParam, SMTO_ABORTIFHUNG, 2000, &result);
     QueryPerformanceCounter(&t1);
     const double ms = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
     char buf[128];
@@ -272,10 +296,11 @@ int activateCommand(const wchar_t* out, int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
     // Rectangles in real pixels at any dpi, as the toy itself sees them.
     SetProcessDPIAware();
-    if (argc < 3) return usage("usage: zibber-probe OUT.json windows|send|activate ...");
+    if (argc < 3) return usage("usage: zibber-probe OUT.json windows|send|post|activate ...");
     std::wstring cmd = argv[2];
     if (cmd == L"windows") return windowsCommand(argv[1], argc - 3, argv + 3);
     if (cmd == L"send") return sendCommand(argv[1], argc - 3, argv + 3);
+    if (cmd == L"post") return postCommand(argv[1], argc - 3, argv + 3);
     if (cmd == L"activate") return activateCommand(argv[1], argc - 3, argv + 3);
     return usage("unknown command");
 }
