@@ -19,6 +19,20 @@
 #   toy-two-copies  a second toy started among struck icons leaves them
 #                   alone: the first one's end puts them home, the second's
 #                   moves nothing
+# What a real desktop does to a toy that moved its icons:
+#   toy-quit-hung        the shell hangs just as the toy quits: the balls leave
+#                        the screen at once, the toy ends, the icons go home
+#                        once the shell answers
+#   toy-shell-restart    the shell restarts with the knocked layout: the toy
+#                        follows the new one, and Quit puts every icon where
+#                        it stood before the toy started
+#   toy-delete-repeated  files with repeated labels come and go while icons
+#                        are away: every remaining icon goes to its own home
+#   toy-killed           the toy is killed with icons away; the next copy puts
+#                        them home before it starts to play
+#   toy-closeapp         the system asks the toy to close: icons home, it ends
+#   toy-crash            the toy faults (a build made for the tests): icons
+#                        home before the process ends
 set -u
 scenario=$1
 . "$(cd "$(dirname "$0")" && pwd)/desktop-lib.sh"
@@ -42,6 +56,47 @@ styles_off() {
 
 ready="$dk_dir/ready.json"
 homes="$dk_dir/homes.txt"
+by_id="$dk_dir/homes-by-id.txt"
+
+# Every item of report $1 stands at its own home in file $2 ("id x y" lines),
+# whatever its index; the differences go to diff.txt.
+all_home_by_id() {
+  diff <(dk_homes "$1") "$2" >"$dk_dir/diff.txt"
+}
+
+# Waits up to $1 seconds for the toy to end.
+wait_ended() {
+  local deadline=$((SECONDS + $1))
+  until dk_toy_ended; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# The handle of the toy's first ball window.
+first_ball() {
+  dk_windows now
+  jq -r '[.samples[0].windows[] | select(.class == "ZibberMain")][0].hwnd // empty' "$dk_dir/now.json"
+}
+
+# The toy runs among 16 icons along the bottom, and its balls have struck
+# some of them: the start of each scenario of trouble.
+toy_among_struck_icons() {
+  dk_fixture --items 16 --bottom 4 "$@"
+  dk_items "$ready" >"$homes"
+  dk_homes "$ready" >"$by_id"
+  dk_toy "${toy_exe:-zibber.exe}"
+  dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
+  wait_connected
+  wait_struck
+}
+
+# Every icon home and both styles back, once the shell has taken everything.
+check_all_home() {
+  dk_settled_report; r=$dk_last
+  all_home_by_id "$r" "$by_id" || dk_fail "not every icon is home $1: $(tr '\n' ' ' <"$dk_dir/diff.txt")"
+  styles_restored "$r" || dk_fail "auto-arrange or snap-to-grid not restored $1"
+}
 
 # Waits (about 10 s at most) until the falling balls have moved an icon.
 wait_struck() {
@@ -304,6 +359,151 @@ two-copies)
   dk_driver init dump third restore
   [ "$(jq .ok "$dk_dir/third.json")" = true ] || dk_fail "no copy could connect after the first let go"
   echo "a second copy stayed unconnected; all home; a later copy connected"
+  ;;
+
+toy-quit-hung)
+  toy_among_struck_icons
+  dk_wait_still 30 || dk_fail "the balls did not come to rest"
+  dk_menu_open
+  # The toy's windows, watched from before the hang until well after Quit.
+  dk_windows quitting --samples 90 --interval-ms 50 &
+  probe=$!
+  dk_wait_file "$dk_dir/quitting.json.started" 30 || dk_fail "the probe did not start"
+  started=$(date +%s%N)
+  dk_command "hang 6000"
+  dk_menu_quit
+  wait_ended 15 || dk_fail "the toy did not end within 15 s of Quit while the shell hung"
+  ended=$(date +%s%N)
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
+  wait $probe
+  click=$(((dk_clicked_ns - started) / 1000000))
+  q="$dk_dir/quitting.json"
+  jq -r '.samples[] | "\(.t) \([.windows[] | select(.class == "ZibberMain")] | length)"' "$q" >"$dk_dir/balls-seen.txt"
+  awk -v c=$click '$1 < c && $2 > 0' "$dk_dir/balls-seen.txt" | grep -q . || dk_fail "no ball seen before Quit"
+  awk -v c=$click '$1 >= c + 1500' "$dk_dir/balls-seen.txt" | grep -q . || dk_fail "the probe stopped too soon"
+  late=$(awk -v c=$click '$1 >= c + 1500 && $2 > 0 {print $1 - c; exit}' "$dk_dir/balls-seen.txt")
+  [ -z "$late" ] || dk_fail "a ball window still showed $late ms after Quit"
+  gone=$(awk -v c=$click '$1 >= c && $2 == 0 {print $1 - c; exit}' "$dk_dir/balls-seen.txt")
+  check_all_home "after the hang"
+  echo "quit while the shell hung: the balls gone within $gone ms, the toy ended $(((ended - dk_clicked_ns) / 1000000)) ms after Quit; every icon home, styles back"
+  ;;
+
+toy-shell-restart)
+  # Two files share a label, as files whose extensions are hidden can.
+  dk_fixture --labels Notes,Report,Budget,Photos,Todo,Music,Report,Video,Games,Mail,Taxes,Travel --bottom 4
+  dk_homes "$ready" >"$by_id"
+  dk_toy
+  dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
+  wait_connected
+  dk_items "$ready" >"$homes"
+  wait_struck
+  dk_wait_still 30 || dk_fail "the balls did not come to rest"
+  old=$(jq .pid "$dk_last")
+  # The new shell lists its files in another order: the last one first.
+  dk_restart '.[-1:] + .[:-1]'
+  back=$SECONDS
+  [ "$(jq .pid "$ready")" != "$old" ] || dk_fail "the shell did not restart"
+  dk_homes "$ready" | diff - "$by_id" >/dev/null && dk_fail "the new shell came back with no icon away from home"
+  until dk_report && styles_off "$dk_last"; do
+    [ $((SECONDS - back)) -lt 10 ] || dk_fail "the toy did not connect to the new shell within 10 s"
+    sleep 0.25
+  done
+  connected_after=$((SECONDS - back))
+  sleep 1
+  dk_shot after-restart
+  dk_wait_still 20 || dk_fail "the balls did not come to rest"
+  dk_menu_open
+  dk_menu_quit
+  wait_ended 15 || dk_fail "the toy did not end within 15 s of Quit"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
+  check_all_home "after the restarted shell"
+  echo "the shell restarted with the knocked layout: connected again within ${connected_after} s; Quit put every icon where it stood before the toy started"
+  ;;
+
+toy-delete-repeated)
+  # Four files labelled alike, as files whose extensions are hidden can be.
+  dk_fixture --labels Report,Notes,Report,Budget,Photos,Report,Todo,Music,Report,Video,Games,Mail --bottom 4
+  dk_homes "$ready" >"$by_id"
+  dk_items "$ready" >"$homes"
+  dk_toy
+  dk_wait_balls 30 3 || dk_fail "the toy showed no balls"
+  wait_connected
+  wait_struck
+  # A plain file and the second of the alike ones leave the desktop while the
+  # balls play (ids 4 and 2), found by their ids in a fresh report.
+  for id in 4 2; do
+    dk_report
+    i=$(jq --argjson id $id '.items | map(.id) | index($id)' "$dk_last")
+    dk_command "delete $i" || dk_fail "the fixture did not delete"
+  done
+  sleep 3
+  # A new file labelled as the others comes among them by name, away from
+  # the balls: the toy never recorded it, so it stays where it appeared.
+  dk_command "add 1 Report 600 200" || dk_fail "the fixture did not add"
+  sleep 3
+  dk_shot after-changes
+  dk_pop_all 60 || dk_fail "the toy did not end when its balls were popped"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
+  { grep -v -e '^2 ' -e '^4 ' "$by_id"; echo "12 600 200"; } >"$dk_dir/expected.txt"
+  by_id="$dk_dir/expected.txt"
+  check_all_home "after files came and went"
+  echo "two files gone (one of four alike) and one alike added while icons were away: every remaining icon at its own home, the new one untouched"
+  ;;
+
+toy-killed)
+  toy_among_struck_icons
+  sleep 1
+  dk_settled_report; r=$dk_last
+  [ "$(moved_count "$r" "$homes")" -gt 0 ] || dk_fail "no icon away from home before the kill"
+  kill -9 "$dk_toy_pid"
+  wait_ended 10 || dk_fail "the toy did not die"
+  for i in $(seq 1 20); do [ -z "$(dk_balls)" ] && break; sleep 0.25; done
+  [ -z "$(dk_balls)" ] || dk_fail "the killed toy's balls stayed"
+  dk_settled_report; r=$dk_last
+  styles_off "$r" || dk_fail "the styles came back without the toy"
+  away=$(moved_count "$r" "$homes")
+  dk_shot after-kill
+  # The next copy finds the homes the killed one left and puts the icons
+  # there before it takes its own.
+  dk_toy
+  dk_wait_balls 30 3 || dk_fail "the second toy showed no balls"
+  wait_connected
+  sleep 3
+  dk_pop_all 60 || dk_fail "the second toy did not end when its balls were popped"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the second toy ended with $dk_toy_rc"
+  check_all_home "after a killed toy and another one"
+  wine reg query 'HKCU\Software\Zibber' >/dev/null 2>&1 && dk_fail "the record of the homes outlived the icons' return"
+  echo "the toy killed with $away icons away; the next copy put every icon home, styles back, its record gone"
+  ;;
+
+toy-closeapp)
+  toy_among_struck_icons
+  sleep 1
+  ball=$(first_ball)
+  [ -n "$ball" ] || dk_fail "no ball window"
+  # WM_ENDSESSION, the session going on (1), the toy asked to close
+  # (ENDSESSION_CLOSEAPP).
+  wine "$dk_build/zibber-probe.exe" "$dk_windir/closeapp.json" send "$ball" 0x0016 1 0x1 >>"$dk_dir/probe.out" 2>&1
+  [ "$(jq .delivered "$dk_dir/closeapp.json")" = true ] || dk_fail "WM_ENDSESSION not delivered"
+  wait_ended 15 || dk_fail "the toy did not end when asked to close"
+  [ "$dk_toy_rc" -eq 0 ] || dk_fail "the toy ended with $dk_toy_rc"
+  check_all_home "after the toy was asked to close"
+  echo "asked to close: the toy ended with 0 after $(jq .ms "$dk_dir/closeapp.json") ms in WM_ENDSESSION; every icon home, styles back"
+  ;;
+
+toy-crash)
+  [ -f "$dk_build/zibber-faults.exe" ] || dk_fail "zibber-faults.exe is not built"
+  toy_exe=zibber-faults.exe toy_among_struck_icons
+  sleep 1
+  ball=$(first_ball)
+  [ -n "$ball" ] || dk_fail "no ball window"
+  # Posted, as the build made for the tests looks for it in its loop: the
+  # next frame faults.
+  wine "$dk_build/zibber-probe.exe" "$dk_windir/fault.json" post "$ball" 0x82A1 0 0 >>"$dk_dir/probe.out" 2>&1
+  [ "$(jq .posted "$dk_dir/fault.json")" = true ] || dk_fail "the fault message was not posted"
+  wait_ended 15 || dk_fail "the toy did not end within 15 s of its fault"
+  check_all_home "after the toy faulted"
+  echo "the toy faulted (exit code $dk_toy_rc): every icon home, styles back"
   ;;
 
 toy-absent)
