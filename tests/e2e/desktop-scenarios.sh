@@ -459,6 +459,7 @@ toy-killed)
   wait_ended 10 || dk_fail "the toy did not die"
   for i in $(seq 1 20); do [ -z "$(dk_balls)" ] && break; sleep 0.25; done
   [ -z "$(dk_balls)" ] || dk_fail "the killed toy's balls stayed"
+  wine reg query 'HKCU\Software\Zibber' >/dev/null 2>&1 || dk_fail "the killed toy left no record of the homes"
   dk_settled_report; r=$dk_last
   styles_off "$r" || dk_fail "the styles came back without the toy"
   away=$(moved_count "$r" "$homes")
