@@ -140,24 +140,31 @@ template <class Target>
 bool sendHomes(desktop& d, std::size_t count, Target targetOf, std::int64_t deadlineNs) {
     const handle lv = d.lv;
     for (std::size_t k = 0; k < count;) {
-        if (d.lv != lv || !lv) return false;
+        if (d.lv != lv || !lv || win->monotonicNs() >= deadlineNs) return false;
         const homeTarget t = targetOf(k);
         if (t.idx < 0) {
             ++k;
             continue;
         }
-        const std::optional<point> at = readPosition(d, t.idx);
+        const desktop::sendResult asked =
+            d.send(LVM_GETITEMPOSITION, static_cast<wparam>(t.idx), static_cast<lparam>(d.remote));
         if (d.lv != lv) return false;
-        if (at && at->X == t.x && at->Y == t.y) {
-            ++k;
-            continue;
-        }
-        const desktop::sendResult sent =
-            d.send(LVM_SETITEMPOSITION, static_cast<wparam>(t.idx), packPosition(t.x, t.y));
-        if (d.lv != lv) return false;
-        if (sent.delivered) {
-            ++k;
-            continue;
+        if (asked.delivered) {
+            point at{0, 0};
+            std::size_t got = 0;
+            const bool read = asked.result != 0 && win->ReadProcessMemory(d.proc, d.remote, &at, sizeof at, &got) &&
+                              got == sizeof at;
+            if (read && at.X == t.x && at.Y == t.y) {
+                ++k;
+                continue;
+            }
+            const desktop::sendResult sent =
+                d.send(LVM_SETITEMPOSITION, static_cast<wparam>(t.idx), packPosition(t.x, t.y));
+            if (d.lv != lv) return false;
+            if (sent.delivered) {
+                ++k;
+                continue;
+            }
         }
         if (!waitForShell(d, deadlineNs)) return false;
     }
@@ -168,7 +175,7 @@ bool sendHomes(desktop& d, std::size_t count, Target targetOf, std::int64_t dead
 // has no time-out of its own.
 bool restoreStyles(desktop& d, std::intptr_t style, std::intptr_t snapBit, std::int64_t deadlineNs) {
     const handle lv = d.lv;
-    if (!waitForShell(d, deadlineNs)) return false;
+    if (win->monotonicNs() >= deadlineNs || !waitForShell(d, deadlineNs)) return false;
     win->SetWindowLongPtrW(lv, GWL_STYLE, style);
     for (;;) {
         if (d.lv != lv) return false;
@@ -572,13 +579,16 @@ void desktop::restore(std::uint32_t limitMs) {
     if (!ok) return;
     const std::int64_t deadline = deadlineAfter(limitMs);
     const handle connected = lv;
-    const std::optional<desktopItems> now = currentItems(*this);
+    std::optional<desktopItems> now = currentItems(*this);
     // Waiting on the shell lets messages sent to our windows in: the end of
     // the session may have sent the icons home meanwhile and let go of the
     // list, and the icons with it.
     if (lv != connected) return;
-    // A shell that does not answer cannot say what changed; its items most
-    // likely stand as they did at the last look.
+    // A shell that does not answer is waited for, to ask it what changed
+    // since the last look; one that never answers in time most likely holds
+    // its items as they were then, and gets the homes queued by that.
+    if (!now && waitForShell(*this, deadline)) now = currentItems(*this);
+    if (lv != connected) return;
     if (now && !unchanged(*this, *now)) remap(*this, *now);
     if (lv != connected) return;
     const point shift = originShift(*this, viewOrigin);
@@ -594,7 +604,7 @@ void desktop::restore(std::uint32_t limitMs) {
         const homeTarget t = targetOf(k);
         setPos(t.idx, t.x, t.y);
     }
-    win->sleepMs(kRestorePauseMs);
+    if (win->monotonicNs() < deadline) win->sleepMs(kRestorePauseMs);
     const bool homed = sendHomes(*this, icons.size(), targetOf, deadline);
     if (lv != connected) return;
     const bool styled = homed && restoreStyles(*this, savedStyle, savedExStyle, deadline);

@@ -50,6 +50,7 @@ std::uint32_t fakeDesktop::style() const {
 }
 
 void fakeDesktop::insertItem(std::size_t index, point at, std::u16string label) {
+    if (shell().hung) return;  // its own thread makes the change
     index = std::min(index, items.size());
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), at);
     labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(index), std::move(label));
@@ -57,7 +58,7 @@ void fakeDesktop::insertItem(std::size_t index, point at, std::u16string label) 
 }
 
 void fakeDesktop::removeItem(std::size_t index) {
-    if (index >= items.size()) return;
+    if (index >= items.size() || shell().hung) return;
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
     labels.erase(labels.begin() + static_cast<std::ptrdiff_t>(index));
     ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(index));

@@ -60,7 +60,8 @@ public:
     std::set<std::uintptr_t> unreadable;  // items whose position query answers FALSE
     std::vector<msg> handled;             // every message the list view took, in order
 
-    // A file appearing on or leaving the desktop: later items shift.
+    // A file appearing on or leaving the desktop: later items shift. The
+    // shell's own thread makes the change: not while it hangs.
     void insertItem(std::size_t index, point at, std::u16string label);
     void removeItem(std::size_t index);
     // The user scrolls the view by (dx, dy).

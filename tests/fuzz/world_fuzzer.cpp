@@ -203,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 7:  // the shell hangs or answers again
+            if (trace) std::fprintf(stderr, "  hang or answer\n");
             if (shell) {
                 if (in.byte() & 1) {
                     shell->shell().hang(fw.clockNs - static_cast<std::int64_t>(in.byte()) * 100'000'000);
@@ -213,7 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 8:  // the shell answers strangely
             if (shell) {
-                switch (in.byte() % 5) {
+                const int how = in.byte() % 5;
+                if (trace) std::fprintf(stderr, "  strange answer %d\n", how);
+                switch (how) {
                 case 0: shell->spacing = in.u32(); break;
                 case 1: shell->shell().shortReads = in.byte() % 8; break;
                 case 2: shell->unreadable.insert(in.byte()); break;
@@ -260,12 +263,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     w.desk.restore();
     fw.runPending();
+    // A restore the shell kept waiting too long leaves the recovery record:
+    // the next copy of the toy finishes the work as it starts.
+    if (!fw.registry.empty()) {
+        world next;
+        initWorld(next);
+        theWorld = &next;
+        next.desk.init();
+        next.desk.restore();
+        fw.runPending();
+        theWorld = &w;
+    }
     if (shell && shell.get() == homesShell && shell->ids.size() == shell->items.size()) {
         for (const home& h : homes) {
             const auto it = std::find(shell->ids.begin(), shell->ids.end(), h.id);
             if (it == shell->ids.end()) continue;  // the file went
             const auto i = static_cast<std::size_t>(it - shell->ids.begin());
             if (labelCount(shell->labels[i]) != 1) continue;
+            if (trace) {
+                std::fprintf(stderr, "  item %zu at %d,%d, home %d,%d\n", i, shell->items[i].X, shell->items[i].Y,
+                             h.at.X, h.at.Y);
+            }
             expect(shell->items[i].X == h.at.X && shell->items[i].Y == h.at.Y, "an icon is not home after quitting");
         }
     }

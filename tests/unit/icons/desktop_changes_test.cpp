@@ -197,7 +197,7 @@ TEST_CASE("labels shared by several items go home in their order of occurrence, 
     }
 }
 
-TEST_CASE("a shell that does not answer at restore gets every icon by index, as it stood") {
+TEST_CASE("a shell that misses an answer at restore is asked again, and an unchanged desktop goes home by index") {
     deskScene s(fiveItems());
     s.w.desk.init();
     scatter(s);
@@ -207,7 +207,7 @@ TEST_CASE("a shell that does not answer at restore gets every icon by index, as 
     const auto posts = s.takePosts();
     REQUIRE(posts.size() == 5);
     for (std::size_t i = 0; i < 5; ++i) CHECK(s.shell->items[i].X == static_cast<std::int32_t>(i) * 75);
-    CHECK(s.fw.count("WriteProcessMemory") == writes);
+    CHECK(s.fw.count("WriteProcessMemory") == writes + 5);  // the labels, once it answered
 }
 
 TEST_CASE("only one copy connects at a time; the other runs unconnected and says nothing") {
