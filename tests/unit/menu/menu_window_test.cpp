@@ -29,6 +29,15 @@ std::int64_t indexOf(const menuWin& m, std::int64_t id) {
     return -1;
 }
 
+// The status bar's text among those drawn, or none.
+const fake::drawnText* statusDrawn(const fake::fakeWin& fw) {
+    const std::uint32_t statusColour = 140u | 255u << 8 | 220u << 16;
+    for (const fake::drawnText& t : fw.texts) {
+        if (t.color == statusColour) return &t;
+    }
+    return nullptr;
+}
+
 // The centre of the first cell of a kind.
 lparam centreOfKind(const menuWin& m, std::int64_t kind) {
     for (const cell& c : m.cells) {
@@ -167,10 +176,8 @@ TEST_CASE("hovering follows the clickable cells and repaints only on a change") 
     REQUIRE(m);
     const fake::window& wnd = *f.fw.find(m->hwnd);
     const auto statusText = [&] {
-        for (const fake::drawnText& t : f.fw.texts) {
-            if (t.color == (140u | 255u << 8 | 220u << 16)) return t.text;
-        }
-        return std::u16string();
+        const fake::drawnText* t = statusDrawn(f.fw);
+        return t ? t->text : std::u16string();
     };
 
     f.fw.texts.clear();
@@ -468,13 +475,7 @@ TEST_CASE("a text too wide for its rectangle is drawn whole in its font narrowed
     const std::int64_t gdiBefore = f.fw.liveGdiObjects();
     auto m = f.open(nullptr);
     REQUIRE(m);
-    const std::uint32_t statusColour = 140u | 255u << 8 | 220u << 16;
-    const auto status = [&]() -> const fake::drawnText* {
-        for (const fake::drawnText& t : f.fw.texts) {
-            if (t.color == statusColour) return &t;
-        }
-        return nullptr;
-    };
+    const auto status = [&] { return statusDrawn(f.fw); };
 
     // The stand-in's Tahoma at 10 px is 5 px a character: the dither hint's
     // 35 characters need 175 px of the status bar's 147.
