@@ -1,6 +1,7 @@
 #include "menu/menu_window.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,71 @@ constexpr wparam keyD = 0x44;
 std::int64_t lowWord(lparam lp) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(lp & 0xFFFF)); }
 std::int64_t highWord(lparam lp) { return static_cast<std::int16_t>(static_cast<std::uint16_t>((lp >> 16) & 0xFFFF)); }
 
+// A text that does not fit is drawn narrower, but its average character is
+// never narrower than this share of the font's height: the letters would no
+// longer read.
+constexpr double leastCharWidthShare = 0.3;
+
+// The width of one line of text in the font selected into `dc`; 0 when the
+// platform cannot measure it.
+std::int64_t textWidth(handle dc, const std::u16string& s) {
+    rect m{0, 0, 0, 0};
+    if (!win->DrawTextW(dc, s.c_str(), static_cast<std::int32_t>(s.size()), &m,
+                        DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX)) {
+        return 0;
+    }
+    return m.R - m.L;
+}
+
+// The menu font of this kind narrowed to `charWidth`, made the first time.
+handle narrowFontOf(menuWin& m, bool title, std::int64_t charWidth) {
+    for (const menuWin::narrowFont& f : m.narrowFonts) {
+        if (f.title == title && f.charWidth == charWidth) return f.font;
+    }
+    const fontSpec& spec = title ? titleFontSpec : labelFontSpec;
+    const handle font = makeFont(spec.face, fontHeight(spec, theWorld->dpiScale), spec.weight, charWidth);
+    if (font) m.narrowFonts.push_back({title, charWidth, font});
+    return font;
+}
+
+// With the text's own font selected: when the text is wider than `room`,
+// selects the narrowed cut of that font that `fittedCharWidth` picks. A text
+// that fits keeps its font, and so does one for which no cut can be made.
+void fitText(menuWin& m, const std::u16string& s, std::int64_t room, bool title) {
+    if (textWidth(m.memDC, s) <= room) return;
+    const std::int64_t height = fontHeight(title ? titleFontSpec : labelFontSpec, theWorld->dpiScale);
+    const std::int64_t charWidth = fittedCharWidth(height, room, [&](std::int64_t cw) -> std::optional<std::int64_t> {
+        const handle font = narrowFontOf(m, title, cw);
+        if (!font) return std::nullopt;
+        win->SelectObject(m.memDC, font);
+        return textWidth(m.memDC, s);
+    });
+    if (const handle font = narrowFontOf(m, title, charWidth)) win->SelectObject(m.memDC, font);
+}
+
 }  // namespace
+
+std::int64_t fittedCharWidth(std::int64_t height, std::int64_t room,
+                             const std::function<std::optional<std::int64_t>(std::int64_t)>& widthAt) {
+    const auto fits = [&](std::int64_t charWidth) {
+        const std::optional<std::int64_t> w = widthAt(charWidth);
+        return w && *w <= room;
+    };
+    std::int64_t lo = std::max<std::int64_t>(1, ceilInt(leastCharWidthShare * static_cast<double>(height)));
+    if (!fits(lo)) return lo;
+    // The text widens with the character width; a character as wide as the
+    // font is high is wider than any face's own, which did not fit.
+    std::int64_t hi = std::max(lo + 1, height);
+    while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (fits(mid)) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
 
 std::int64_t menuWin::hitTest(std::int64_t mx, std::int64_t my) const {
     const auto x = static_cast<double>(mx), y = static_cast<double>(my);
@@ -62,6 +127,7 @@ void menuWin::render() {
                static_cast<std::int32_t>(truncInt(t.x + t.w)), static_cast<std::int32_t>(truncInt(t.y + t.h))};
         const std::optional<std::u16string> s = utf16(t.s);
         if (!s) continue;
+        fitText(*this, *s, r.R - r.L, t.title);
         win->DrawTextW(memDC, s->c_str(), static_cast<std::int32_t>(s->size()), &r,
                        textFormat | (t.center ? DT_CENTER : 0u));
     }
@@ -80,6 +146,8 @@ void menuWin::close() {
     // The context first, so that the bitmap is selected nowhere when it goes.
     win->DeleteDC(memDC);
     win->DeleteObject(bmp);
+    for (const narrowFont& f : narrowFonts) win->DeleteObject(f.font);
+    narrowFonts.clear();
     px = {};
     if (theWorld->activeMenu.get() == this) theWorld->activeMenu.reset();
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,6 +30,14 @@ struct menuWin {
     std::int64_t hover = -1;  // index into `cells`, -1 for none
     ballRef target;           // not owned: may have been removed since
     bool closing = false;
+    // Narrowed cuts of the menu fonts for texts too wide for their
+    // rectangles, made when first needed and deleted by `close`.
+    struct narrowFont {
+        bool title = false;
+        std::int64_t charWidth = 0;
+        handle font = 0;
+    };
+    std::vector<narrowFont> narrowFonts;
 
     // Paints the whole menu, draws its texts and presents it in place.
     void render();
@@ -43,6 +53,15 @@ struct menuWin {
     // Whether (mx, my) lies on the panel itself (not the shadow strip).
     bool insidePanel(std::int64_t mx, std::int64_t my) const;
 };
+
+// The average character width in pixels that makes a text, too wide for
+// `room` pixels in its font's own proportions, fit them in that font
+// narrowed, for a font `height` pixels high: the widest at which `widthAt`
+// (the text's width at a character width; none when no such font can be
+// made) fits, but never narrower than the least share of the height at which
+// the letters still read; that narrowest width when nothing fits.
+std::int64_t fittedCharWidth(std::int64_t height, std::int64_t room,
+                             const std::function<std::optional<std::int64_t>(std::int64_t)>& widthAt);
 
 // Opens a new menu for `target` (or none) at the mouse cursor, closing any
 // open menu first.

@@ -152,6 +152,7 @@ inline constexpr std::int32_t TRANSPARENT = 1;
 inline constexpr std::uint32_t DT_CENTER = 0x0001;
 inline constexpr std::uint32_t DT_VCENTER = 0x0004;
 inline constexpr std::uint32_t DT_SINGLELINE = 0x0020;
+inline constexpr std::uint32_t DT_CALCRECT = 0x0400;
 inline constexpr std::uint32_t DT_NOPREFIX = 0x0800;
 
 inline constexpr std::uint32_t DEFAULT_CHARSET = 1;

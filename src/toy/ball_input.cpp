@@ -70,7 +70,17 @@ lresult wndProc(handle hwnd, std::uint32_t message, wparam wParam, lparam lParam
         case WM_MOUSEWHEEL:
             if (ballRef b = ballOf(hwnd)) {
                 const auto delta = static_cast<std::int16_t>(static_cast<std::uint16_t>(wParam >> 16));
-                b->setRadius(b->r * std::pow(wheelStep, delta / wheelNotch));
+                const double r0 = b->r;
+                const double half0 = static_cast<double>(b->size) / 2;
+                b->setRadius(r0 * std::pow(wheelStep, delta / wheelNotch));
+                if (b->dragging && r0 > 0) {
+                    // The ball grew or shrank about its centre: the grip moves
+                    // with the surface, so the point under the hand stays there.
+                    const double k = b->r / r0;
+                    const double half1 = static_cast<double>(b->size) / 2;
+                    b->offX = half1 + (b->offX - half0) * k;
+                    b->offY = half1 + (b->offY - half0) * k;
+                }
             }
             return 0;
         case WM_CLOSE:

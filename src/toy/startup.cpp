@@ -58,13 +58,15 @@ std::optional<std::u16string> utf16(std::string_view text) {
     return out;
 }
 
-handle makeFont(std::u16string_view face, std::int64_t height, std::int64_t weight) {
+handle makeFont(std::u16string_view face, std::int64_t height, std::int64_t weight, std::int64_t charWidth) {
     // The face must reach the platform zero-terminated.
     const std::u16string name(face);
-    return win->CreateFontW(static_cast<std::int32_t>(-height), 0, 0, 0, static_cast<std::int32_t>(weight), 0, 0,
-                            0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, name.c_str());
+    return win->CreateFontW(static_cast<std::int32_t>(-height), static_cast<std::int32_t>(charWidth), 0, 0,
+                            static_cast<std::int32_t>(weight), 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name.c_str());
 }
+
+std::int64_t fontHeight(const fontSpec& spec, double dpiScale) { return roundHalfAwayInt(spec.em * dpiScale); }
 
 namespace {
 
@@ -109,8 +111,8 @@ void startUp() {
     w.dpiScale = dpi / 96.0;
     win->SystemParametersInfoW(SPI_GETWORKAREA, 0, &w.workArea, 0);
 
-    w.labelFont = makeFont(u"Tahoma", roundHalfAwayInt(10 * w.dpiScale), 700);
-    w.titleFont = makeFont(u"Arial Black", roundHalfAwayInt(15 * w.dpiScale), 400);
+    w.labelFont = makeFont(labelFontSpec.face, fontHeight(labelFontSpec, w.dpiScale), labelFontSpec.weight);
+    w.titleFont = makeFont(titleFontSpec.face, fontHeight(titleFontSpec, w.dpiScale), titleFontSpec.weight);
 
     w.hInstance = win->GetModuleHandleW(nullptr);
     w.ballClass = utf16("ZibberMain").value_or(u"");

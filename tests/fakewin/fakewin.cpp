@@ -410,7 +410,7 @@ struct api {
         if (!enter("GetModuleHandleW")) return 0;
         return name ? 0 : kModule;
     }
-    static handle CreateFontW(std::int32_t height, std::int32_t, std::int32_t, std::int32_t, std::int32_t weight,
+    static handle CreateFontW(std::int32_t height, std::int32_t width, std::int32_t, std::int32_t, std::int32_t weight,
                               std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                               std::uint32_t, std::uint32_t, std::uint32_t, const char16_t* face) {
         if (!enter("CreateFontW")) return 0;
@@ -418,6 +418,7 @@ struct api {
         o->kind = gdiKind::font;
         o->face = text(face);
         o->height = height;
+        o->width = width;
         o->weight = weight;
         handle h = f().newHandle();
         f().gdi[h] = std::move(o);
@@ -701,20 +702,40 @@ struct api {
         gdiObject* d = fw.object(dc);
         if (!d || d->kind != gdiKind::dc) return 0;
         std::u16string t = count < 0 ? std::u16string(s) : std::u16string(s, static_cast<std::size_t>(count));
+        if (format & DT_CALCRECT) {
+            // Measures without drawing: the rectangle's right and bottom
+            // edges move to bound the one line, as the platform's do.
+            const cellSize c = cellOf(*d);
+            r->R = r->L + static_cast<std::int32_t>(t.size()) * c.w;
+            r->B = r->T + c.h;
+            ++fw.textMeasures;
+            return c.h;
+        }
         fw.texts.push_back(drawnText{dc, t, *r, format, d->font, d->textColor, d->bkMode});
         return renderText(*d, t, *r, format);
     }
+    // The character cell of the font selected into a context: the font's
+    // height (16 without one) and half as wide, or as wide as the font's
+    // average character width when it was made with one.
+    struct cellSize {
+        std::int32_t w, h;
+    };
+    static cellSize cellOf(const gdiObject& d) {
+        gdiObject* font = f().object(d.font);
+        const std::int32_t ch = font && font->height ? (font->height < 0 ? -font->height : font->height) : 16;
+        const std::int32_t cw = font && font->width > 0 ? font->width : ch / 2;
+        return {cw > 0 ? cw : 1, ch};
+    }
     // A stand-in for the platform's text renderer, deterministic and crude:
-    // every character is a cell of the selected font's height and half as
-    // wide, and each one that is not a space is a solid block one pixel
-    // narrower than its cell, in the text colour. Like the platform's on a
+    // every character is a cell of the selected font (`cellOf`), and each
+    // one that is not a space is a solid block one pixel narrower than its
+    // cell, in the text colour. Like the platform's on a
     // 32-bit section it leaves the alpha byte 0, paints the background of the
     // text only in opaque mode, honours centring and single-line vertical
     // centring, and clips to the rectangle. Answers the text's height.
     static std::int32_t renderText(gdiObject& d, const std::u16string& t, const rect& r, std::uint32_t format) {
-        gdiObject* font = f().object(d.font);
-        std::int32_t ch = font && font->height ? (font->height < 0 ? -font->height : font->height) : 16;
-        std::int32_t cw = ch / 2 > 0 ? ch / 2 : 1;
+        const cellSize cell = cellOf(d);
+        const std::int32_t ch = cell.h, cw = cell.w;
         gdiObject* bmp = f().object(d.bitmap);
         if (!bmp || bmp->kind != gdiKind::bitmap) return ch;
         auto n = static_cast<std::int32_t>(t.size());

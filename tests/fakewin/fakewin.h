@@ -119,6 +119,7 @@ struct gdiObject {
     // Fonts: what they were made with.
     std::u16string face;
     std::int32_t height = 0;
+    std::int32_t width = 0;  // average character width; 0 for the face's own
     std::int32_t weight = 0;
 };
 
@@ -194,7 +195,8 @@ public:
     std::deque<msg> queue;
     std::vector<timer> timers;
     std::vector<move> moves;
-    std::vector<drawnText> texts;
+    std::vector<drawnText> texts;  // drawn ones; a DT_CALCRECT call only measures
+    std::int64_t textMeasures = 0;
     std::vector<std::string> calls;  // names in call order, while logCalls
     std::map<std::string, std::int64_t, std::less<>> callCounts;
     std::vector<std::uint32_t> sleeps;

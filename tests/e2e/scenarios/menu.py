@@ -506,3 +506,83 @@ def quit_puts_icons_home(session):
         check(report["autoArrange"] and report["snapToGrid"], "the list view's styles are not restored")
     finally:
         desk.stop()
+
+
+def layout_at(scale):
+    """The menu's geometry at a display scale, as the layout computes it: the
+    window size, the Dither balls item and the status bar (left, top, width,
+    height in window pixels), and the right edge of the status text's
+    rectangle, which ends 8 layout units short of the bar's."""
+    s = 0.62 * scale
+
+    def r(k):
+        return math.floor(k * s + 0.5)
+
+    pad, pw, inset, gap, row_h = r(10), r(304), r(13), r(5), r(36)
+    pitch = row_h + gap
+    y2 = pad + inset + r(54) + r(7) + r(96) + r(8)
+    y5 = y2 + 4 * pitch + r(11) + gap + r(20)
+    y7 = y5 + r(58) + gap + r(11) + gap
+    y10 = y7 + 6 * pitch + r(11) + gap
+    y11 = y10 + 2 * pitch
+    left, cw = pad + inset, pw - 2 * inset
+    ph = y11 + r(30) + inset - pad
+    status = (left, y11, cw, r(30))
+    return {
+        "size": (math.ceil(2 * pad + pw), math.ceil(2 * pad + ph)),
+        "new_ball": (left, y2, (cw - gap) // 2, row_h),
+        "dither": (left, y7 + 4 * pitch, cw, row_h),
+        "status": status,
+        "text_right": int(left + cw - 8 * s),
+    }
+
+
+def status_ink(image, m, status):
+    """The status text's pixels on a screenshot: those in the text colour,
+    and those right of the first of them that the text's edges have lit (the
+    bar is dark blue, and its ball lies left of the text)."""
+    x, y, w, h = status
+    bar = list(image.pixels((m.left + x, m.top + y, m.left + x + w, m.top + y + h)))
+    core = [px for px, _, p in bar if p == TEXT_STATUS]
+    if not core:
+        return []
+    start = min(core)
+    return [(px, py) for px, py, p in bar if px >= start and p[1] >= 100 and p[1] > p[0]]
+
+
+def dither_hint_whole(session):
+    """Hovering Dither balls shows its whole hint, "Retro dithered balls
+    (Ctrl+Shift+D)", in the status bar: the text, which at the label font's
+    own width is wider than its rectangle, ends inside it, and is drawn no
+    smaller than a hint that fits ("Drop a brand new ball!")."""
+    toy, rest, _ = start_settled(session)
+    scale = dpi_scale(rest)
+    geo = layout_at(scale)
+    ball = min(rest.balls, key=lambda b: b.left)
+    session.click(*ball.centre, button=3)
+    m = session.wait_for("the menu window", lambda s: len(menus(s)) == 1 and menus(s)[0], 10)
+    check((m.width, m.height) == geo["size"], f"{m}: not {geo['size'][0]} x {geo['size'][1]} at scale {scale}")
+
+    def hover(cell, name):
+        x, y, w, h = cell
+        session.move(m.left + x + w // 2, m.top + y + h // 2)
+        time.sleep(0.2)
+        return status_ink(session.screenshot(name), m, geo["status"])
+
+    fits = hover(geo["new_ball"], "status-new-ball-hint")
+    hint = hover(geo["dither"], "status-dither-hint")
+    check(len(fits) > 20 and len(hint) > 20, f"no status text: {len(fits)} and {len(hint)} pixels")
+    right = max(x for x, _ in hint) - m.left
+    session.log(f"the dither hint's ink ends at x {right}; its rectangle at {geo['text_right']}")
+    # A text cut at its rectangle runs into the last columns; a whole one
+    # ends before them.
+    check(right <= geo["text_right"] - 3, f"the dither hint runs to x {right}, into its rectangle's edge")
+
+    def height(ink):
+        return max(y for _, y in ink) - min(y for _, y in ink) + 1
+
+    # Its brackets reach as high and as low as any letter of the other.
+    check(height(hint) >= height(fits) - 1,
+          f"the dither hint is {height(hint)} px tall, the New ball hint {height(fits)} px")
+    check(len(menus(session.snapshot())) == 1, "the menu closed")
+    check(toy.running(), "the toy ended")

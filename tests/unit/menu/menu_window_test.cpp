@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "menu_fixture.h"
@@ -25,6 +27,15 @@ std::int64_t indexOf(const menuWin& m, std::int64_t id) {
         if (m.cells[i].id == id) return static_cast<std::int64_t>(i);
     }
     return -1;
+}
+
+// The status bar's text among those drawn, or none.
+const fake::drawnText* statusDrawn(const fake::fakeWin& fw) {
+    const std::uint32_t statusColour = 140u | 255u << 8 | 220u << 16;
+    for (const fake::drawnText& t : fw.texts) {
+        if (t.color == statusColour) return &t;
+    }
+    return nullptr;
 }
 
 // The centre of the first cell of a kind.
@@ -165,10 +176,8 @@ TEST_CASE("hovering follows the clickable cells and repaints only on a change") 
     REQUIRE(m);
     const fake::window& wnd = *f.fw.find(m->hwnd);
     const auto statusText = [&] {
-        for (const fake::drawnText& t : f.fw.texts) {
-            if (t.color == (140u | 255u << 8 | 220u << 16)) return t.text;
-        }
-        return std::u16string();
+        const fake::drawnText* t = statusDrawn(f.fw);
+        return t ? t->text : std::u16string();
     };
 
     f.fw.texts.clear();
@@ -458,4 +467,114 @@ TEST_CASE("the target popped while the menu is open: the ball commands do nothin
     f.click(m, 15);
     CHECK(f.w.activeMenu == nullptr);
     CHECK(f.w.balls == std::vector<ballRef>{b});
+}
+
+TEST_CASE("a text too wide for its rectangle is drawn whole in its font narrowed just enough") {
+    menuFixture f;
+    f.addBall();
+    const std::int64_t gdiBefore = f.fw.liveGdiObjects();
+    auto m = f.open(nullptr);
+    REQUIRE(m);
+    const auto status = [&] { return statusDrawn(f.fw); };
+
+    // The stand-in's Tahoma at 10 px is 5 px a character: the dither hint's
+    // 35 characters need 175 px of the status bar's 147.
+    const std::u16string hint = u"Retro dithered balls (Ctrl+Shift+D)";
+    f.fw.texts.clear();
+    f.fw.send(m->hwnd, WM_MOUSEMOVE, 0, menuFixture::centreOf(*m, 25));
+    REQUIRE(status());
+    const fake::drawnText drawn = *status();
+    const fake::drawnText* d = &drawn;
+    CHECK(d->text == hint);
+    const std::int32_t room = d->r.R - d->r.L;
+    REQUIRE(room == 147);
+    const fake::gdiObject* font = f.fw.object(d->font);
+    REQUIRE(font);
+    CHECK(font->face == u"Tahoma");
+    CHECK(font->height == -10);  // as high as the other texts
+    CHECK(font->weight == 700);
+    CHECK(font->width == 4);  // 140 px; at 5 the hint would not fit
+    CHECK(d->format == 0x824u);
+    // Every other text keeps its own font.
+    for (const fake::drawnText& t : f.fw.texts) {
+        if (t.text != hint) CHECK((t.font == f.w.labelFont || t.font == f.w.titleFont));
+    }
+    // The last character, a 4 px cell from x = 136 of the rectangle, shows.
+    const fake::window& wnd = *f.fw.find(m->hwnd);
+    const std::int32_t midY = (d->r.T + d->r.B) / 2;
+    const auto presentedAt = [&](std::int32_t x) { return wnd.presented[static_cast<std::size_t>(midY * m->w + x)]; };
+    CHECK(presentedAt(d->r.L + 34 * 4) == 0xFF8CFFDCu);
+    CHECK(presentedAt(d->r.L + 35 * 4) != 0xFF8CFFDCu);
+
+    // The narrowed cut is made once for the menu and goes with it.
+    const std::int64_t made = f.fw.count("CreateFontW");
+    f.fw.texts.clear();
+    f.fw.send(m->hwnd, WM_MOUSEMOVE, 0, menuFixture::centreOf(*m, 1));
+    REQUIRE(status());
+    CHECK(status()->text == u"Drop a brand new ball!");
+    f.fw.texts.clear();
+    f.fw.send(m->hwnd, WM_MOUSEMOVE, 0, menuFixture::centreOf(*m, 25));
+    REQUIRE(status());
+    CHECK(status()->font == d->font);
+    CHECK(f.fw.count("CreateFontW") == made);
+    m->close();
+    CHECK(f.fw.liveGdiObjects() == gdiBefore);
+
+    SUBCASE("when no narrower font can be made the text is drawn in its own, cut short") {
+        auto again = f.open(nullptr);
+        REQUIRE(again);
+        f.fw.failAlways("CreateFontW");
+        f.fw.texts.clear();
+        f.fw.send(again->hwnd, WM_MOUSEMOVE, 0, menuFixture::centreOf(*again, 25));
+        REQUIRE(status());
+        CHECK(status()->text == hint);
+        CHECK(status()->font == f.w.labelFont);
+        again->close();
+        CHECK(f.fw.liveGdiObjects() == gdiBefore);
+    }
+}
+
+TEST_CASE("the character width that fits is the widest that does, and never below the least legible") {
+    // Widths of the dither hint at 10 px in a hinted face, by average
+    // character width: not in proportion, but growing.
+    const auto hinted = [](std::int64_t cw) -> std::optional<std::int64_t> {
+        constexpr std::int64_t widths[] = {0, 51, 78, 112, 143, 178, 195, 246, 273, 307, 338};
+        return cw >= 0 && cw <= 10 ? widths[cw] : 400;
+    };
+    const auto proportional = [](std::int64_t cw) -> std::optional<std::int64_t> { return 35 * cw; };
+    const auto madeBelow4 = [](std::int64_t cw) -> std::optional<std::int64_t> {
+        if (cw >= 4) return std::nullopt;
+        return 35 * cw;
+    };
+    const auto never = [](std::int64_t) -> std::optional<std::int64_t> { return std::nullopt; };
+    struct row {
+        const char* what;
+        std::int64_t height, room;
+        std::function<std::optional<std::int64_t>(std::int64_t)> widthAt;
+        std::int64_t want;
+    };
+    const row rows[] = {
+        {"in proportion", 10, 147, proportional, 4},
+        {"in proportion, exactly", 10, 140, proportional, 4},
+        {"in proportion, a pixel short", 10, 139, proportional, 3},
+        {"hinted", 10, 147, hinted, 4},
+        {"hinted, just room for 5", 10, 178, hinted, 5},
+        {"a big font", 20, 294, [](std::int64_t cw) -> std::optional<std::int64_t> { return 38 * cw; }, 7},
+        {"nothing fits: the narrowest legible", 10, 60, proportional, 3},
+        {"no font from 4 on", 10, 300, madeBelow4, 3},
+        {"no font at all", 10, 300, never, 3},
+        {"a font one pixel high", 1, 0, proportional, 1},
+    };
+    for (const row& c : rows) {
+        CAPTURE(c.what);
+        std::int64_t probes = 0;
+        const std::int64_t got = fittedCharWidth(c.height, c.room, [&](std::int64_t cw) {
+            ++probes;
+            CHECK(cw >= 1);
+            CHECK(cw < std::max<std::int64_t>(c.height, 2));
+            return c.widthAt(cw);
+        });
+        CHECK(got == c.want);
+        CHECK(probes <= 6);  // a bisection, not a walk
+    }
 }

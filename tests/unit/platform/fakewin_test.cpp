@@ -26,6 +26,21 @@ handle makeWindow(const char16_t* cls, std::uint32_t ex = WS_EX_LAYERED | WS_EX_
     return win->CreateWindowExW(ex, cls, u"Zibber", WS_POPUP, 10, 20, 30, 30, 0, 0, 0, nullptr);
 }
 
+// A memory context with a 40 x 20 section selected, every pixel 0xFF123456.
+struct textBitmap {
+    handle dc = win->CreateCompatibleDC(0);
+    std::uint32_t* px = nullptr;
+    textBitmap() {
+        bitmapInfoHeader hd{sizeof(bitmapInfoHeader), 40, -20, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        const handle bmp = win->CreateDIBSection(dc, &hd, DIB_RGB_COLORS, &bits, 0, 0);
+        REQUIRE(bmp != 0);
+        win->SelectObject(dc, bmp);
+        px = static_cast<std::uint32_t*>(bits);
+        std::fill(px, px + 40 * 20, 0xFF123456u);
+    }
+};
+
 }  // namespace
 
 TEST_CASE("the stand-in installs itself and puts the previous binding back") {
@@ -250,14 +265,9 @@ TEST_CASE("the message loop: posted messages, the thread timer, the quit message
 
 TEST_CASE("text lands in the bitmap selected into the context, in the text colour with alpha 0") {
     fake::fakeWin fw;
-    handle dc = win->CreateCompatibleDC(0);
-    bitmapInfoHeader hd{sizeof(bitmapInfoHeader), 40, -20, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    handle bmp = win->CreateDIBSection(dc, &hd, DIB_RGB_COLORS, &bits, 0, 0);
-    REQUIRE(bmp != 0);
-    win->SelectObject(dc, bmp);
-    auto* px = static_cast<std::uint32_t*>(bits);
-    std::fill(px, px + 40 * 20, 0xFF123456u);
+    const textBitmap tb;
+    const handle dc = tb.dc;
+    std::uint32_t* px = tb.px;
     handle font = win->CreateFontW(-8, 0, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, u"Tahoma");
     win->SelectObject(dc, font);
     win->SetTextColor(dc, 0x00332211);  // red 0x11, green 0x22, blue 0x33
@@ -284,6 +294,38 @@ TEST_CASE("text lands in the bitmap selected into the context, in the text colou
     CHECK(px[2] == 0x00112233u);
     CHECK(px[3] == 0u);
     CHECK(px[8 * 40] == 0u);
+}
+
+TEST_CASE("DT_CALCRECT measures the line as it would be drawn, and draws nothing") {
+    fake::fakeWin fw;
+    const textBitmap tb;
+    const handle dc = tb.dc;
+    std::uint32_t* px = tb.px;
+    struct row {
+        std::int32_t height, width;  // as the font is made
+        std::int32_t lineWidth;      // of "a b"
+    };
+    for (row c : {row{-8, 0, 12}, row{-10, 0, 15}, row{-10, 3, 9}, row{12, 7, 21}}) {
+        CAPTURE(c.height);
+        CAPTURE(c.width);
+        handle font = win->CreateFontW(c.height, c.width, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                       ANTIALIASED_QUALITY, 0, u"Tahoma");
+        win->SelectObject(dc, font);
+        rect r{5, 2, 6, 3};
+        CHECK(win->DrawTextW(dc, u"a b", 3, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX) == std::abs(c.height));
+        CHECK(r.L == 5);
+        CHECK(r.T == 2);
+        CHECK(r.R == 5 + c.lineWidth);
+        CHECK(r.B == 2 + std::abs(c.height));
+        // Drawn, the line ends where it was measured to.
+        rect wide{0, 0, 40, 20};
+        win->DrawTextW(dc, u"a b", 3, &wide, DT_SINGLELINE);
+        CHECK(px[c.lineWidth - 2] != 0xFF123456u);
+        CHECK(px[c.lineWidth] == 0xFF123456u);
+        std::fill(px, px + 40 * 20, 0xFF123456u);
+    }
+    CHECK(fw.textMeasures == 4);
+    CHECK(fw.texts.size() == 4);  // only the drawn ones
 }
 
 TEST_CASE("activation tells the window that loses it, then the one that gains it") {

@@ -199,6 +199,49 @@ TEST_CASE("the wheel scales the radius by 1.12 per notch about the centre") {
     }
 }
 
+TEST_CASE("a wheel turn on a held ball keeps the point under the hand under the hand") {
+    struct row {
+        const char* what;
+        std::uint32_t dpi;
+        std::int32_t delta;
+        double gripX, gripY;  // where the hand holds the ball, in radii from its centre
+    };
+    const row rows[] = {
+        {"a notch up", 96, 120, 0.5, -0.3},
+        {"two notches down", 96, -240, -0.7, 0.6},
+        {"a fraction of a notch", 96, 30, 0.8, 0.1},
+        {"up to the largest radius", 144, 32767, 0.4, -0.2},
+        {"down to the smallest radius", 96, -32768, -0.9, -0.1},
+        {"held by the centre", 120, 120, 0, 0},
+    };
+    for (const row& c : rows) {
+        CAPTURE(c.what);
+        startedToy toy([&](fake::fakeWin& fw) { fw.dpi = c.dpi; });
+        toy.w.collideOn = false;  // nothing but the hand moves the ball
+        ball& b = *toy.w.balls[0];
+        b.x = 960 - static_cast<double>(b.size) / 2;
+        b.y = 520 - static_cast<double>(b.size) / 2;
+        toy.fw.cursor = point{static_cast<std::int32_t>(960 + c.gripX * b.r),
+                              static_cast<std::int32_t>(520 + c.gripY * b.r)};
+        toy.fw.send(b.hwnd, WM_LBUTTONDOWN);
+        frame(toy.fw);
+        const double r0 = b.r;
+        const double dx = toy.fw.cursor.X - centreX(b), dy = toy.fw.cursor.Y - centreY(b);
+
+        toy.fw.send(b.hwnd, WM_MOUSEWHEEL, wheel(c.delta));
+        REQUIRE(b.r != r0);
+        const double k = b.r / r0;
+        CHECK(b.offX == doctest::Approx(static_cast<double>(b.size) / 2 + dx * k));
+        CHECK(b.offY == doctest::Approx(static_cast<double>(b.size) / 2 + dy * k));
+        for (int i = 0; i < 3; ++i) {
+            frame(toy.fw);
+            // The ball's point under the hand lies as far out, in radii, as before.
+            CHECK((toy.fw.cursor.X - centreX(b)) / b.r == doctest::Approx(dx / r0));
+            CHECK((toy.fw.cursor.Y - centreY(b)) / b.r == doctest::Approx(dy / r0));
+        }
+    }
+}
+
 TEST_CASE("extreme wheel deltas are clamped by the radius limits") {
     struct row {
         wparam wp;
