@@ -161,18 +161,21 @@ dk_quit_x=100
 dk_quit_y=483
 
 # Opens the menu on the leftmost ball but one, which leaves the menu room on
-# its right; its window's corner in dk_menu.
+# its right; its window's corner in dk_menu. A ball that rolled away from
+# under the hand is looked for again.
 dk_menu_open() {
-  local l t r b i
-  read -r l t r b < <(dk_balls | sort -n | sed -n '2p;1p' | tail -n 1) || dk_fail "no ball to open the menu on"
-  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
-  sleep 0.15
-  xdotool click 3
-  for i in $(seq 1 20); do
-    dk_windows menu
-    dk_menu=$(jq -r '[.samples[0].windows[] | select(.class == "ZibberMenu")] | if length == 1 then "\(.[0].rect[0]) \(.[0].rect[1])" else "" end' "$dk_dir/menu.json")
-    [ -n "$dk_menu" ] && return 0
-    sleep 0.25
+  local l t r b i try
+  for try in 1 2 3; do
+    read -r l t r b < <(dk_balls | sort -n | sed -n '2p;1p' | tail -n 1) || dk_fail "no ball to open the menu on"
+    xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2))
+    sleep 0.15
+    xdotool click 3
+    for i in $(seq 1 6); do
+      dk_windows menu
+      dk_menu=$(jq -r '[.samples[0].windows[] | select(.class == "ZibberMenu")] | if length == 1 then "\(.[0].rect[0]) \(.[0].rect[1])" else "" end' "$dk_dir/menu.json")
+      [ -n "$dk_menu" ] && return 0
+      sleep 0.25
+    done
   done
   dk_fail "the menu did not open"
 }
