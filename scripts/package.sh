@@ -12,7 +12,7 @@ cd "$root"
 bash scripts/setup.sh
 build="$root/build/release"
 log=$(mktemp)
-if ! { cmake --preset release && cmake --build --preset release -j "${ZIBBER_JOBS:-$(nproc)}"; } >"$log" 2>&1; then
+if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)"; } >"$log" 2>&1; then
   cat "$log"; rm -f "$log"
   echo "package: the build failed" >&2
   exit 1

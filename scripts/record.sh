@@ -7,11 +7,11 @@
 # needs first, as the other scripts.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -le 1 ] || { echo "usage: scripts/record.sh [OUT.webp]" >&2; exit 2; }
 out=${1:-$root/docs/zibber.webp}
 case $out in *.webp) ;; *) echo "record.sh: the picture must be a .webp file, not '$out'" >&2; exit 2 ;; esac
-[ $# -le 1 ] || { echo "usage: scripts/record.sh [OUT.webp]" >&2; exit 2; }
-out=$(cd "$(dirname "$out")" 2>/dev/null && pwd)/$(basename "$out") ||
-  { echo "record.sh: no folder for $1" >&2; exit 2; }
+out_dir=$(cd "$(dirname "$out")" 2>/dev/null && pwd) || { echo "record.sh: no folder $(dirname "$out")" >&2; exit 2; }
+out="$out_dir/$(basename "$out")"
 cd "$root"
 bash scripts/setup.sh ffmpeg || exit 1
 log=$(mktemp)
