@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, with apt, every Debian package the project needs that is missing.
-# Idempotent and quiet; works as root with no terminal (or through sudo).
+# Installs, with apt, every Debian package the project needs that is missing,
+# and the packages named as arguments (what one script alone needs, such as
+# scripts/record.sh's ffmpeg). Idempotent and quiet; works as root with no
+# terminal (or through sudo).
 set -eu
 
 packages=(
@@ -8,9 +10,10 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth xdotool x11-utils imagemagick python3 jq
   doctest-dev libpng-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   icoutils procps
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

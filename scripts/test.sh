@@ -3,7 +3,8 @@
 #   1. installs what is missing (scripts/setup.sh);
 #   2. native unit tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the Windows build, its unit tests under Wine and the end-to-end tests of
-#      the real zibber.exe under Wine on a private Xvfb display.
+#      the real zibber.exe under Wine on a private Xvfb display;
+#   4. the same unit tests built by a second compiler (clang), under Wine.
 # Ends with one summary line: "tests: N passed, M failed".
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,8 +55,16 @@ if ! build native; then
   echo "test: native tool build failed"; failed=$((failed + 1)); status=1
 fi
 
-echo "== Windows build, tests under Wine"
-if build windows; then
+echo "== Windows builds (GCC, clang), tests under Wine"
+windows_presets=()
+for preset in windows windows-clang; do
+  if build "$preset"; then
+    windows_presets+=("$preset")
+  else
+    echo "test: Windows build ($preset) failed"; failed=$((failed + 1)); status=1
+  fi
+done
+if [ ${#windows_presets[@]} -gt 0 ]; then
   . scripts/lib/wine-env.sh
   trap zb_wine_down EXIT
   # The end-to-end tests move the pointer and press keys: always on a private
@@ -63,14 +72,14 @@ if build windows; then
   unset DISPLAY
   if zb_wine_up "$root/build/windows"; then
     export ZIBBER_WINE_READY=1
-    run_ctest windows
+    # The clang preset runs the unit tests and the checks of the program
+    # itself; the end-to-end tests need only one compiler's toy.
+    for preset in "${windows_presets[@]}"; do run_ctest "$preset"; done
   else
     echo "test: Wine or Xvfb could not start"; failed=$((failed + 1)); status=1
   fi
   zb_wine_down
   trap - EXIT
-else
-  echo "test: Windows build failed"; failed=$((failed + 1)); status=1
 fi
 
 echo "tests: $passed passed, $failed failed"

@@ -1,5 +1,6 @@
 # Windows-side test programs and the tests that run them under Wine on Xvfb.
 # The wrapper (CMAKE_CROSSCOMPILING_EMULATOR) brings up the prefix and display.
+find_program(ZIBBER_PYTHON3 python3 REQUIRED)
 
 add_executable(binding-smoke ${CMAKE_CURRENT_LIST_DIR}/binding_smoke.cpp)
 target_link_libraries(binding-smoke PRIVATE zibber_binding)
@@ -12,7 +13,8 @@ add_test(NAME zibber-exe-is-standalone
   COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/check-standalone.sh $<TARGET_FILE:zibber>)
 
 add_test(NAME zibber-exe-resources
-  COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/exe-resources.sh $<TARGET_FILE:zibber> ${PROJECT_SOURCE_DIR}/res/zibber.ico)
+  COMMAND ${ZIBBER_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/exe_resources.py $<TARGET_FILE:zibber>
+          ${PROJECT_SOURCE_DIR}/res/zibber.ico ${PROJECT_VERSION})
 
 # The probe: lists the toy's top-level windows as JSON, sends messages to them.
 add_executable(zibber-probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
@@ -32,7 +34,6 @@ target_link_options(zibber-frame-baseline PRIVATE -municode)
 # function in tests/e2e/scenarios/MODULE.py run against a fresh zibber.exe on
 # the test display (in a prefix of its own when DPI is given). What it saw is
 # kept under e2e/NAME in the build folder.
-find_program(ZIBBER_PYTHON3 python3 REQUIRED)
 function(zibber_e2e name scenario)
   cmake_parse_arguments(E "" "DPI" "" ${ARGN})
   set(dpi_args)

@@ -7,7 +7,7 @@ committed=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$lab" icon --out-dir "$dir" || { echo "FAIL: zibber-lab icon failed"; exit 1; }
-for side in 16 24 32 48 64 128 256; do
+for side in 16 20 24 32 40 48 64 96 128 256; do
   [ -s "$dir/zibber-$side.png" ] || { echo "FAIL: no $side-pixel image"; exit 1; }
 done
 if ! cmp -s "$dir/zibber.ico" "$committed"; then

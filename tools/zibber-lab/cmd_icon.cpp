@@ -1,5 +1,5 @@
 // zibber-lab icon: the application icon, a red-and-cream checkered sphere, as
-// seven square PNG images and the .ico file that holds them.
+// ten square PNG images and the .ico file that holds them.
 #include <array>
 #include <filesystem>
 
@@ -10,7 +10,10 @@
 namespace zibber::lab {
 namespace {
 
-constexpr std::array<std::int64_t, 7> iconSides = {16, 24, 32, 48, 64, 128, 256};
+// Every side Windows asks for: 16, 32, 48 and 256 at 100 %, the small and
+// large icons at 125 % and 150 % (20, 24, 40), the shell's views at their
+// scales (64, 96, 128).
+constexpr std::array<std::int64_t, 10> iconSides = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
 constexpr std::int64_t checkeredStyle = 12;
 // Each image is drawn this many times larger and averaged down, so that the
 // checks and the outline stay smooth at 16 pixels.

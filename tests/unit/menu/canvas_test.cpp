@@ -312,12 +312,16 @@ TEST_CASE("a star's four spikes reach r from the centre") {
     // Each spike covers half of the centre pixel and is blended on its own:
     // 0 -> 128 -> 192 -> 224 -> 240.
     CHECK(b.at(10, 10) == opaque(240, 240, 240));
-    for (auto [x, y] : {std::pair{10, 3}, {10, 17}, {3, 10}, {17, 10}}) {
+    // Plain variables, not structured bindings: CAPTURE takes them into a
+    // lambda, which clang 14 does not allow for a binding.
+    for (const auto& p : {std::pair{10, 3}, {10, 17}, {3, 10}, {17, 10}}) {
+        const int x = p.first, y = p.second;
         CAPTURE(x);
         CAPTURE(y);
         CHECK(b.at(x, y) != opaque(0, 0, 0));
     }
-    for (auto [x, y] : {std::pair{10, 1}, {10, 19}, {1, 10}, {19, 10}, {6, 6}, {14, 14}}) {
+    for (const auto& p : {std::pair{10, 1}, {10, 19}, {1, 10}, {19, 10}, {6, 6}, {14, 14}}) {
+        const int x = p.first, y = p.second;
         CAPTURE(x);
         CAPTURE(y);
         CHECK(b.at(x, y) == opaque(0, 0, 0));

@@ -226,7 +226,8 @@ TEST_CASE("Smaller and Bigger scale the target by 1.25 within the radius clamp")
 TEST_CASE("Style steps the target's pattern round the 38; Recolor draws a new pair") {
     menuFixture f;
     ballRef t = f.addBall();
-    for (auto [from, to] : {std::pair<std::int64_t, std::int64_t>{37, 0}, {0, 1}, {12, 13}}) {
+    for (const auto& p : {std::pair<std::int64_t, std::int64_t>{37, 0}, {0, 1}, {12, 13}}) {
+        const std::int64_t from = p.first, to = p.second;  // CAPTURE cannot take a binding with clang 14
         CAPTURE(from);
         t->style = from;
         const std::int64_t presents = f.fw.find(t->hwnd)->presentCount;
