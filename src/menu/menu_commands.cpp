@@ -5,6 +5,7 @@
 
 #include "icons/icon_physics.h"
 #include "look/draw.h"
+#include "look/pattern.h"
 #include "look/surface.h"
 #include "toy/lifecycle.h"
 #include "toy/motion.h"
@@ -85,7 +86,7 @@ void execCommand(std::int64_t id, const ballRef& liveOrGone) {
         break;
     case 5:  // Style
         if (target) {
-            target->style = (target->style + 1) % 38;
+            target->style = (target->style + 1) % patternCount;
             target->draw();
             presentLayered(target->hwnd, target->memDC, target->size, target->size);
         }
