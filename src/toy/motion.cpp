@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/lanes.h"
+#include "core/walls.h"
 
 namespace zibber {
 
@@ -73,7 +74,7 @@ struct frameMotion {
     bool magnetOn;
     double magnetMax;
     double bounce;
-    bool pullLeft, pullRight, pullUp, pullDown;  // the edges gravity presses against
+    gravityPulls pull;
     double rest, limit;
 
     frameMotion(const world& w, double dt, double cursorX, double cursorY)
@@ -93,10 +94,7 @@ struct frameMotion {
           magnetOn(w.magnetOn),
           magnetMax(magnetCap * d),
           bounce(w.bouncyOn ? wallBounceBouncy : wallBounce),
-          pullLeft(w.gravX < 0),
-          pullRight(w.gravX > 0),
-          pullUp(w.gravY < 0),
-          pullDown(w.gravY > 0),
+          pull(pullsOf(w.gravX, w.gravY)),
           rest(restSpeed * d),
           limit(speedLimit * d) {}
 };
@@ -158,60 +156,15 @@ inline bool moveWithoutTurning(ball& b, const frameMotion& f) {
         x = x + vx * dt;
         y = y + vy * dt;
 
-        // Walls in a fixed order, each seeing the position the previous one
-        // left; a ball already leaving a wall is only clamped.
-        const double e = f.bounce;
-        const bool hitLeft = x <= minX;
-        if (hitLeft) {
-            x = minX;
-            if (vx < 0) vx = -vx * e;
+        // On the edge gravity presses against the ball rolls without sliding.
+        const wallHits hit = bounceOffWalls(x, y, vx, vy, minX, maxX, minY, maxY, f.bounce);
+        switch (slideOnFloors(hit, f.pull, vx, vy, f.step.friction, f.rest)) {
+            case floorWall::bottom: omega = vx / r; break;
+            case floorWall::top: omega = -vx / r; break;
+            case floorWall::left: omega = vy / r; break;
+            case floorWall::right: omega = -vy / r; break;
+            case floorWall::none: omega = omega * f.step.freeSpin; break;
         }
-        const bool hitRight = x >= maxX;
-        if (hitRight) {
-            x = maxX;
-            if (vx > 0) vx = -vx * e;
-        }
-        const bool hitTop = y <= minY;
-        if (hitTop) {
-            y = minY;
-            if (vy < 0) vy = -vy * e;
-        }
-        const bool hitBottom = y >= maxY;
-        if (hitBottom) {
-            y = maxY;
-            if (vy > 0) vy = -vy * e;
-        }
-
-        // On the edge gravity presses against the ball rolls without sliding,
-        // and a rebound too weak to matter ends the bouncing.
-        const double fr = f.step.friction;
-        const double rest = f.rest;
-        bool rolled = false;
-        if (hitBottom && f.pullDown) {
-            vx = vx * fr;
-            if (std::abs(vy) < rest) vy = 0;
-            omega = vx / r;
-            rolled = true;
-        }
-        if (hitTop && f.pullUp) {
-            vx = vx * fr;
-            if (std::abs(vy) < rest) vy = 0;
-            omega = -vx / r;
-            rolled = true;
-        }
-        if (hitLeft && f.pullLeft) {
-            vy = vy * fr;
-            if (std::abs(vx) < rest) vx = 0;
-            omega = vy / r;
-            rolled = true;
-        }
-        if (hitRight && f.pullRight) {
-            vy = vy * fr;
-            if (std::abs(vx) < rest) vx = 0;
-            omega = -vy / r;
-            rolled = true;
-        }
-        if (!rolled) omega = omega * f.step.freeSpin;
 
         const double t = f.step.tumble;
         wx = wx * t;
