@@ -1,3 +1,17 @@
+// What this file holds, in order:
+//   1. vnoise and fbm at one point, without a memo.
+//   2. fbm at many points: each octave's cells and corners found for a
+//      block of points, two points at a time where the coordinates allow,
+//      then the blends two points at a time.
+//   3. The feature point of the cell holding each of many points.
+//   4. Cellular noise at many points: the blocks of eight cells a row's
+//      points search, their feature points (kept in a cache between rows),
+//      and the distances two points or eight cells at a time.
+//   5. Cellular noise at one point, straight from the definition, and the
+//      bound below which a square's root lies below a limit.
+// A cell's feature point is placed in one place, placeFeature and
+// featureAlong in noise.h; every form here places it through them.
+
 #include "look/noise.h"
 
 #include <algorithm>
@@ -10,6 +24,8 @@
 
 namespace zibber {
 
+// ==== 1. One point, without a memo ====
+
 double vnoise(double x, double y, double z) {
     vnoiseMemo memo;
     return vnoise(memo, x, y, z);
@@ -21,6 +37,8 @@ double fbm(double x, double y, double z) {
 }
 
 namespace {
+
+// ==== 2. fbm at many points ====
 
 // One octave of a block of points: each point's fractions within its cell and
 // which run of points in one cell it belongs to, and per run the corners that
@@ -189,6 +207,8 @@ void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t 
     }
 }
 
+// ==== 3. The feature point of each point's own cell ====
+
 void ownFeatureSquares(const double* x, const double* y, const double* z, std::size_t n, double* square,
                        double* id) {
     std::size_t k = 0;
@@ -233,6 +253,8 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
 }
 
 namespace {
+
+// ==== 4. Cellular noise at many points ====
 
 // The blocks of eight cells that the points of a block search: which run of
 // points in one block each point belongs to, and each run's feature points.
@@ -449,6 +471,8 @@ void cellularNearestSquares(cellularBlockCache* cache, const double* x, const do
     cellularMemo memo;
     for (std::size_t k = 0; k < n; ++k) square[k] = cellularNearestSquare(memo, x[k], y[k], z[k]);
 }
+
+// ==== 5. Cellular noise at one point, and a bound ====
 
 // Straight from the definition: every distance's root, compared as it comes.
 cellularResult cellular(double x, double y, double z) {

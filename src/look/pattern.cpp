@@ -1,3 +1,19 @@
+// What this file holds, in order:
+//   1. Helpers: colour arithmetic, clamps, angles, longitude and latitude,
+//      the lines a style's answer changes at, the colour wheel.
+//   2. The styles, one after another. Each style's exact colour function
+//      stands beside what it shares with its quicker forms: the named lines
+//      it decides by, the slopes that bound its quick form's reach, and its
+//      look (the deciding value of two points at once, or where it asks the
+//      noise and how the answer colours a point).
+//   3. The styles made of noise, put together from their looks.
+//   4. The runs over a row of points: point by point, with the quick forms'
+//      reaches, two points at a time, and a block at a time for the noise.
+//   5. The style table: one record per style number (its colour, its run,
+//      whether the run estimates, whether it keeps cell blocks), made from
+//      the forms above, so that a style's forms are named together there.
+//   6. The interface of pattern.h, which reads the table.
+
 #include "look/pattern.h"
 
 #include <algorithm>
@@ -17,6 +33,8 @@
 namespace zibber {
 
 namespace {
+
+// ==== 1. Helpers ====
 
 constexpr double pi = std::numbers::pi;
 constexpr double twoPi = 2.0 * pi;
@@ -117,6 +135,8 @@ colour hue(double h) {
     const std::uint8_t* c = channels[static_cast<std::size_t>(i >= 0.0 && i <= 4.0 ? i : 5.0)];
     return {value[c[0]], value[c[1]], value[c[2]]};
 }
+
+// ==== 2. The styles ====
 
 // The segment m changes where pi + atan2(y, x) is a multiple of the sixth
 // turn, and at the back (x < 0, y = 0), where the angle jumps from pi to -pi.
@@ -838,6 +858,8 @@ struct cowLook {
     }
 };
 
+// ==== 3. The styles made of noise ====
+
 template <class look>
 colour fbmStyle(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
     double nx = x, ny = y, nz = z;
@@ -869,6 +891,8 @@ constexpr auto nebula = fbmStyle<nebulaLook>;
 constexpr auto heatMap = fbmStyle<heatMapLook>;
 constexpr auto sky = fbmStyle<skyLook>;
 constexpr auto cow = fbmStyle<cowLook>;
+
+// ==== 4. Runs over a row of points ====
 
 using styleFunction = colour (*)(patternMemo&, double, double, double, const colour&, const colour&);
 // A style's quicker form, which may estimate the colour and then says so.
@@ -1035,6 +1059,8 @@ void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, 
     }
 }
 
+// ==== 5. The style table ====
+
 // Everything about one style that the drawing asks for: its colour at one
 // point, its run over a row of points, and two facts about that run. The
 // makers below give the run and its facts from one template argument, so a
@@ -1124,6 +1150,8 @@ const styleRecord& recordOf(std::int64_t style) {
 }
 
 }  // namespace
+
+// ==== 6. The interface ====
 
 colour patternColor(std::int64_t style, double x, double y, double z, const colour& col, const colour& col2) {
     if (style < 1 || style >= patternCount) return col;
