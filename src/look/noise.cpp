@@ -104,9 +104,11 @@ std::size_t cellsOfPoints(const double* x, const double* y, const double* z, std
 // compiler makes branches).
 
 // latticeHash of the cells in lanes 0 and 2 (as floorsOf gives them): the
-// products' low halves wrap as unsigned products do.
+// products' low halves wrap as unsigned products do, and a step of one cell
+// along an axis is that axis's multiplier.
 inline wholeQuad hashOfPair(wholeQuad cx, wholeQuad cy, wholeQuad cz) {
-    return evenTimes(cx, 374761393u) + evenTimes(cy, 668265263u) + evenTimes(cz, 2147483647u);
+    using namespace detail;
+    return evenTimes(cx, hashStepX) + evenTimes(cy, hashStepY) + evenTimes(cz, hashStepZ);
 }
 
 template <int octave>

@@ -28,17 +28,24 @@ constexpr std::uint32_t latticeHash(std::int64_t ix, std::int64_t iy, std::int64
 // v / 65535 for a whole v from 0 to 65535, without dividing: 1/65535 is
 // 2^-16 (1 + 2^-16) (1 + 2^-32) (1 + 2^-64) ..., and with the product taken
 // in these two steps every one of the 65536 quotients comes out as the
-// division rounds it (a unit test goes through them all).
-constexpr double over65535(std::uint32_t v) {
-    const double t = static_cast<double>(v) * (0x1p-16 + 0x1p-32);
-    return t + t * (0x1p-32 + 0x1p-64);
+// division rounds it (a unit test goes through them all). For one whole
+// number held in a double, or two (lanes).
+template <class T>
+constexpr T over65535Of(T v) {
+    const T t = v * T(0x1p-16 + 0x1p-32);
+    return t + t * T(0x1p-32 + 0x1p-64);
 }
+constexpr double over65535(std::uint32_t v) { return over65535Of(static_cast<double>(v)); }
+
+// The odd multiplier that scrambles a hash, between two folds of its high
+// bits into its low ones.
+inline constexpr std::uint32_t hashScramble = 1274126177u;
 
 // Scrambles a hash and keeps its low 16 bits as a number in [0, 1], a multiple
 // of 1/65535 (0 maps to 0).
 constexpr double hashToUnit(std::uint32_t h) {
     h ^= h >> 13;
-    h *= 1274126177u;
+    h *= hashScramble;
     h ^= h >> 16;
     return over65535(h & 65535u);
 }
@@ -228,16 +235,12 @@ namespace detail {
 // over65535 on doubles, as in scalar code.
 inline void unitsOfHashes(wholeQuad h, lanes& low, lanes& high) {
     h = h ^ shiftedRight<13>(h);
-    h = times(h, 1274126177u);
+    h = times(h, hashScramble);
     h = h ^ shiftedRight<16>(h);
     h = h & wholeQuad(65535u);
     // Below 2^16: the signed conversion is exact.
-    const auto unit = [](lanes w) {
-        const lanes t = w * lanes(0x1p-16 + 0x1p-32);
-        return t + t * lanes(0x1p-32 + 0x1p-64);
-    };
-    low = unit(wholesToLanes<0>(h));
-    high = unit(wholesToLanes<2>(h));
+    low = over65535Of(wholesToLanes<0>(h));
+    high = over65535Of(wholesToLanes<2>(h));
 }
 
 // A cell's feature point lies along each axis at a lattice unit of the cell
