@@ -152,7 +152,7 @@ void stepIcons(double dt) {
         ic.x += ic.vx * dt;
         ic.y += ic.vy * dt;
         const wallHits hit = bounceOffWalls(ic.x, ic.y, ic.vx, ic.vy, minX, maxX, minY, maxY, e);
-        slideOnFloors(hit, pulls, ic.vx, ic.vy, friction, floorStop);
+        slideOnFloors(hit, pulls, ic.vx, ic.vy, friction, floorStop, [](floorWall) {});
     }
 
     // Balls against icons, both ways: a ball wakes what it touches and loses

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/always_inline.h"
 #include "core/lanes.h"
 #include "core/walls.h"
 
@@ -102,8 +103,9 @@ struct frameMotion {
 // Everything of a step but the turn: whether the ball turns at all. The
 // ball's numbers are worked on as locals and stored once at the end, so that
 // no store to the ball makes the compiler read the frame's numbers again.
-// (Inline: a call per ball costs more than the copy for integrate.)
-inline bool moveWithoutTurning(ball& b, const frameMotion& f) {
+// (Inline: a call per ball costs more than the copy for integrate, and the
+// compiler's own judgement would call it.)
+ZIBBER_ALWAYS_INLINE bool moveWithoutTurning(ball& b, const frameMotion& f) {
     const double dt = f.dt;
     const double side = static_cast<double>(b.size);
     const double r = b.r;
@@ -158,13 +160,15 @@ inline bool moveWithoutTurning(ball& b, const frameMotion& f) {
 
         // On the edge gravity presses against the ball rolls without sliding.
         const wallHits hit = bounceOffWalls(x, y, vx, vy, minX, maxX, minY, maxY, f.bounce);
-        switch (slideOnFloors(hit, f.pull, vx, vy, f.step.friction, f.rest)) {
-            case floorWall::bottom: omega = vx / r; break;
-            case floorWall::top: omega = -vx / r; break;
-            case floorWall::left: omega = vy / r; break;
-            case floorWall::right: omega = -vy / r; break;
-            case floorWall::none: omega = omega * f.step.freeSpin; break;
-        }
+        const auto roll = [&](floorWall floor) {
+            switch (floor) {
+                case floorWall::bottom: omega = vx / r; break;
+                case floorWall::top: omega = -vx / r; break;
+                case floorWall::left: omega = vy / r; break;
+                case floorWall::right: omega = -vy / r; break;
+            }
+        };
+        if (!slideOnFloors(hit, f.pull, vx, vy, f.step.friction, f.rest, roll)) omega = omega * f.step.freeSpin;
 
         const double t = f.step.tumble;
         wx = wx * t;
