@@ -59,8 +59,12 @@ inline double minOf(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_se
 // The same in each lane.
 inline lanes max(lanes a, lanes b) { return lanes(_mm_max_pd(b.v, a.v)); }
 inline lanes min(lanes a, lanes b) { return lanes(_mm_min_pd(b.v, a.v)); }
-// |a| in each lane: the sign bit cleared, as std::fabs does.
-inline lanes absOf(lanes a) { return lanes(_mm_andnot_pd(lanes(-0.0).v, a.v)); }
+// |a| in each lane: the sign bit cleared, as std::fabs does. (Kept by a mask
+// of every other bit, which the instruction can take from memory, rather than
+// cleared by the sign's, which it would first copy.)
+inline lanes absOf(lanes a) {
+    return lanes(_mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF))));
+}
 // Bit k set where lane k of a is less than that of b (never for a NaN).
 inline unsigned lessMask(lanes a, lanes b) { return static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(a.v, b.v))); }
 // Bit k set where lane k of a equals that of b (never for a NaN).

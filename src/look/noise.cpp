@@ -152,8 +152,9 @@ bool allBelow2To28(const double* x, const double* y, const double* z, std::size_
     bool small = true;
     std::size_t k = 0;
     const auto abs = [](const double* p) { return absOf(lanes::load(p)); };
+    const lanes limit(0x1p28);
     laneMask beyond = noLane();
-    for (; k + 1 < n; k += 2) beyond = beyond | notLessThan(abs(x + k) + abs(y + k) + abs(z + k), lanes(0x1p28));
+    for (; k + 1 < n; k += 2) beyond = beyond | notLessThan(abs(x + k) + abs(y + k) + abs(z + k), limit);
     small = bitsOf(beyond) == 0;
     for (; k < n; ++k) small &= std::fabs(x[k]) + std::fabs(y[k]) + std::fabs(z[k]) < 0x1p28;
     return small;

@@ -84,7 +84,8 @@ TEST_CASE("lane masks: each lane as the scalar comparison, NaNs and signed zeros
 }
 
 TEST_CASE("floorsOf: each lane's floor as a double and as a 32-bit integer in lanes 0 and 2") {
-    const double values[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.75, -2.75, 1e-300, -1e-300, 2147483647.5, -2147483647.5};
+    const double values[] = {0.0,  -0.0,   0.5,    -0.5,    1.0,          -1.0,
+                             2.75, -2.75, 1e-300, -1e-300, 2147483647.5, -2147483647.5};
     for (double a : values) {
         for (double b : {3.25, -3.0}) {
             CAPTURE(a);
@@ -93,7 +94,9 @@ TEST_CASE("floorsOf: each lane's floor as a double and as a 32-bit integer in la
             const wholeQuad cells = floorsOf(lanes(a, b), floors);
             CHECK(floors.first() == std::floor(a));
             CHECK(floors.second() == std::floor(b));
-            const auto whole = [](double v) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(v))); };
+            const auto whole = [](double v) {
+                return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(v)));
+            };
             CHECK(cells.at<0>() == whole(a));
             CHECK(cells.at<1>() == whole(a));
             CHECK(cells.at<2>() == whole(b));
