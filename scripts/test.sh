@@ -2,6 +2,7 @@
 # The whole test suite, from a fresh Debian machine:
 #   1. installs what is missing (scripts/setup.sh);
 #   2. native unit tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#      then, built without the vector lanes, the unit tests and pinned outputs;
 #   3. the Windows build, its unit tests under Wine and the end-to-end tests of
 #      the real zibber.exe under Wine on a private Xvfb display;
 #   4. the same unit tests built by a second compiler (clang), under Wine.
@@ -53,6 +54,13 @@ fi
 echo "== native tool build"
 if ! build native; then
   echo "test: native tool build failed"; failed=$((failed + 1)); status=1
+fi
+
+echo "== native unit tests and pinned outputs, every lane a plain double"
+if build native-nolanes; then
+  run_ctest native-nolanes
+else
+  echo "test: native build without the lanes failed"; failed=$((failed + 1)); status=1
 fi
 
 echo "== Windows builds (GCC, clang), tests under Wine"

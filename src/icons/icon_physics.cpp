@@ -9,6 +9,7 @@
 
 #include "core/lanes.h"
 #include "core/rounding.h"
+#include "core/walls.h"
 #include "toy/world.h"
 
 namespace zibber {
@@ -140,6 +141,7 @@ void stepIcons(double dt) {
     const double drag = std::pow(kDragPerMs, 1000 * dt);
     const double friction = std::pow(kFloorFriction, dt);
     const double floorStop = kFloorStop * s;
+    const gravityPulls pulls = pullsOf(w.gravX, w.gravY);
     for (deskIcon& ic : icons) {
         if (!ic.awake) continue;
         ic.vx += w.gravX * g * dt;
@@ -149,43 +151,8 @@ void stepIcons(double dt) {
         ic.vy *= drag;
         ic.x += ic.vx * dt;
         ic.y += ic.vy * dt;
-        const double x1 = ic.x, y1 = ic.y;
-        const bool hitL = x1 <= minX;
-        if (hitL) {
-            ic.x = minX;
-            if (ic.vx < 0) ic.vx = -ic.vx * e;
-        }
-        const bool hitR = ic.x >= maxX;
-        if (hitR) {
-            ic.x = maxX;
-            if (ic.vx > 0) ic.vx = -ic.vx * e;
-        }
-        const bool hitT = y1 <= minY;
-        if (hitT) {
-            ic.y = minY;
-            if (ic.vy < 0) ic.vy = -ic.vy * e;
-        }
-        const bool hitB = ic.y >= maxY;
-        if (hitB) {
-            ic.y = maxY;
-            if (ic.vy > 0) ic.vy = -ic.vy * e;
-        }
-        if (hitB && w.gravY > 0) {
-            ic.vx *= friction;
-            if (std::abs(ic.vy) < floorStop) ic.vy = 0;
-        }
-        if (hitT && w.gravY < 0) {
-            ic.vx *= friction;
-            if (std::abs(ic.vy) < floorStop) ic.vy = 0;
-        }
-        if (hitL && w.gravX < 0) {
-            ic.vy *= friction;
-            if (std::abs(ic.vx) < floorStop) ic.vx = 0;
-        }
-        if (hitR && w.gravX > 0) {
-            ic.vy *= friction;
-            if (std::abs(ic.vx) < floorStop) ic.vx = 0;
-        }
+        const wallHits hit = bounceOffWalls(ic.x, ic.y, ic.vx, ic.vy, minX, maxX, minY, maxY, e);
+        slideOnFloors(hit, pulls, ic.vx, ic.vy, friction, floorStop, [](floorWall) {});
     }
 
     // Balls against icons, both ways: a ball wakes what it touches and loses

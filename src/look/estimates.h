@@ -30,6 +30,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/always_inline.h"
 #include "core/lanes.h"
 #include "core/rounding.h"
 
@@ -37,13 +38,6 @@ namespace zibber {
 
 inline constexpr double estimateError = 1e-14;
 
-// For the few functions of the pixel loops that the compiler should inline
-// at every call, where its own judgement would not.
-#if defined(_MSC_VER)
-#define ZIBBER_ALWAYS_INLINE __forceinline
-#else
-#define ZIBBER_ALWAYS_INLINE [[gnu::always_inline]] inline
-#endif
 inline constexpr double decisionMargin = 1e-9;
 
 namespace detail {

@@ -1,3 +1,17 @@
+// What this file holds, in order:
+//   1. vnoise and fbm at one point, without a memo.
+//   2. fbm at many points: each octave's cells and corners found for a
+//      block of points, two points at a time where the coordinates allow,
+//      then the blends two points at a time.
+//   3. The feature point of the cell holding each of many points.
+//   4. Cellular noise at many points: the blocks of eight cells a row's
+//      points search, their feature points (kept in a cache between rows),
+//      and the distances two points or eight cells at a time.
+//   5. Cellular noise at one point, straight from the definition, and the
+//      bound below which a square's root lies below a limit.
+// A cell's feature point is placed in one place, placeFeature and
+// featureAlong in noise.h; every form here places it through them.
+
 #include "look/noise.h"
 
 #include <algorithm>
@@ -10,6 +24,8 @@
 
 namespace zibber {
 
+// ==== 1. One point, without a memo ====
+
 double vnoise(double x, double y, double z) {
     vnoiseMemo memo;
     return vnoise(memo, x, y, z);
@@ -21,6 +37,8 @@ double fbm(double x, double y, double z) {
 }
 
 namespace {
+
+// ==== 2. fbm at many points ====
 
 // One octave of a block of points: each point's fractions within its cell and
 // which run of points in one cell it belongs to, and per run the corners that
@@ -80,29 +98,17 @@ std::size_t cellsOfPoints(const double* x, const double* y, const double* z, std
     return counter.runs();
 }
 
-#if ZIBBER_LANES_SSE2
 // The same two points at a time, for coordinates below 2^31 in magnitude,
-// where the processor's conversion to 32-bit integers truncates as the one to
-// 64 bits does, and its selections take the place of latticeOf's (which the
-// compiler makes branches). Along one axis: the cells' lowest corners, and the
-// cells' low 32 bits in the integer lanes 0 and 2, where the multiplication
-// takes them.
-inline __m128i cellsOfPair(lanes v, lanes& corner) {
-    const __m128i t = _mm_cvttpd_epi32(v.v);
-    const __m128d chopped = _mm_cvtepi32_pd(t);
-    const __m128d below = _mm_cmpgt_pd(chopped, v.v);
-    corner = lanes(_mm_sub_pd(chopped, _mm_and_pd(below, _mm_set1_pd(1.0))));
-    // Where below, the mask's halves are -1 as integers.
-    return _mm_add_epi32(_mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 0, 0)), _mm_castpd_si128(below));
-}
+// where the conversion to 32-bit integers truncates as the one to 64 bits
+// does, and the lanes' selections take the place of latticeOf's (which the
+// compiler makes branches).
 
-// latticeHash of the cells in lanes 0 and 2: the products' low halves wrap as
-// unsigned products do.
-inline __m128i hashOfPair(__m128i cx, __m128i cy, __m128i cz) {
-    const __m128i px = _mm_mul_epu32(cx, _mm_set1_epi32(374761393));
-    const __m128i py = _mm_mul_epu32(cy, _mm_set1_epi32(668265263));
-    const __m128i pz = _mm_mul_epu32(cz, _mm_set1_epi32(2147483647));
-    return _mm_add_epi32(_mm_add_epi32(px, py), pz);
+// latticeHash of the cells in lanes 0 and 2 (as floorsOf gives them): the
+// products' low halves wrap as unsigned products do, and a step of one cell
+// along an axis is that axis's multiplier.
+inline wholeQuad hashOfPair(wholeQuad cx, wholeQuad cy, wholeQuad cz) {
+    using namespace detail;
+    return evenTimes(cx, hashStepX) + evenTimes(cy, hashStepY) + evenTimes(cz, hashStepZ);
 }
 
 template <int octave>
@@ -111,12 +117,12 @@ std::size_t cellsOfPairs(const double* x, const double* y, const double* z, std:
     const auto pair = [&](std::size_t k, lanes cx, lanes cy, lanes cz) {
         octaveCoordinates<octave>(cx, cy, cz);
         lanes ox, oy, oz;
-        const __m128i h = hashOfPair(cellsOfPair(cx, ox), cellsOfPair(cy, oy), cellsOfPair(cz, oz));
+        const wholeQuad h = hashOfPair(floorsOf(cx, ox), floorsOf(cy, oy), floorsOf(cz, oz));
         (cx - ox).store(b.fx + k);
         (cy - oy).store(b.fy + k);
         (cz - oz).store(b.fz + k);
-        counter.add(b, k, static_cast<std::uint32_t>(_mm_cvtsi128_si32(h)));
-        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(h, _MM_SHUFFLE(2, 2, 2, 2))));
+        counter.add(b, k, h.at<0>());
+        return h.at<2>();
     };
     std::size_t k = 0;
     for (; k + 1 < n; k += 2) {
@@ -126,30 +132,18 @@ std::size_t cellsOfPairs(const double* x, const double* y, const double* z, std:
     if (k < n) pair(k, lanes(x[k]), lanes(y[k]), lanes(z[k]));
     return counter.runs();
 }
-#endif
 
 // The corners of the cell with the given hash.
 inline void cornersOf(std::uint32_t h, octaveBlock::corners& c) {
-    using namespace detail;
-#if ZIBBER_LANES_SSE2
     // Four corners at a time, and the rises of two pairs of them.
-    const __m128i own = _mm_set1_epi32(static_cast<std::int32_t>(h));
+    const wholeQuad own(h);
     for (int half = 0; half < 2; ++half) {
-        const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cornerHashOffsets + 4 * half));
         lanes first, second;
-        detail::unitsOfHashes(_mm_add_epi32(own, offsets), first, second);
-        const lanes starts(_mm_unpacklo_pd(first.v, second.v)), ends(_mm_unpackhi_pd(first.v, second.v));
+        detail::unitsOfHashes(own + wholeQuad::load(detail::cornerHashOffsets + 4 * half), first, second);
+        const lanes starts = unpackLow(first, second), ends = unpackHigh(first, second);
         starts.store(c.start + 2 * half);
         (ends - starts).store(c.rise + 2 * half);
     }
-#else
-    double v[8];
-    for (int k = 0; k < 8; ++k) v[k] = hashToUnit(h + cornerHashOffsets[k]);
-    for (int k = 0; k < 4; ++k) {
-        c.start[k] = v[2 * k];
-        c.rise[k] = v[2 * k + 1] - v[2 * k];
-    }
-#endif
 }
 
 // Whether every coordinate lies below 2^28 in magnitude. A sum lies below it
@@ -157,15 +151,11 @@ inline void cornersOf(std::uint32_t h, octaveBlock::corners& c) {
 bool allBelow2To28(const double* x, const double* y, const double* z, std::size_t n) {
     bool small = true;
     std::size_t k = 0;
-#if ZIBBER_LANES_SSE2
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const auto abs = [&](const double* p) { return lanes(_mm_and_pd(_mm_loadu_pd(p), magnitude)); };
-    __m128d beyond = _mm_setzero_pd();
-    for (; k + 1 < n; k += 2) {
-        beyond = _mm_or_pd(beyond, _mm_cmpnlt_pd((abs(x + k) + abs(y + k) + abs(z + k)).v, _mm_set1_pd(0x1p28)));
-    }
-    small = _mm_movemask_pd(beyond) == 0;
-#endif
+    const auto abs = [](const double* p) { return absOf(lanes::load(p)); };
+    const lanes limit(0x1p28);
+    laneMask beyond = noLane();
+    for (; k + 1 < n; k += 2) beyond = beyond | notLessThan(abs(x + k) + abs(y + k) + abs(z + k), limit);
+    small = bitsOf(beyond) == 0;
     for (; k < n; ++k) small &= std::fabs(x[k]) + std::fabs(y[k]) + std::fabs(z[k]) < 0x1p28;
     return small;
 }
@@ -175,12 +165,7 @@ bool allBelow2To28(const double* x, const double* y, const double* z, std::size_
 // the octave's lie below 2^31.
 template <int octave>
 void prepareOctave(const double* x, const double* y, const double* z, std::size_t n, bool small, octaveBlock& b) {
-#if ZIBBER_LANES_SSE2
     const std::size_t runs = small ? cellsOfPairs<octave>(x, y, z, n, b) : cellsOfPoints<octave>(x, y, z, n, b);
-#else
-    (void)small;
-    const std::size_t runs = cellsOfPoints<octave>(x, y, z, n, b);
-#endif
     if (n % 2 != 0) {
         b.fx[n] = b.fx[n - 1], b.fy[n] = b.fy[n - 1], b.fz[n] = b.fz[n - 1];
         b.run[n] = b.run[n - 1];
@@ -225,31 +210,29 @@ void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t 
     }
 }
 
+// ==== 3. The feature point of each point's own cell ====
+
 void ownFeatureSquares(const double* x, const double* y, const double* z, std::size_t n, double* square,
                        double* id) {
     std::size_t k = 0;
-#if ZIBBER_LANES_SSE2
     if (allBelow2To28(x, y, z, n)) {
         // Two points, one in each lane.
         const auto pair = [](lanes px, lanes py, lanes pz, double* squares, double* ids) {
             lanes cx, cy, cz;
-            const __m128i h = hashOfPair(cellsOfPair(px, cx), cellsOfPair(py, cy), cellsOfPair(pz, cz));
+            const wholeQuad h = hashOfPair(floorsOf(px, cx), floorsOf(py, cy), floorsOf(pz, cz));
             // Each point's four hashes differ from its cell's by constants.
-            const __m128i steps = detail::featureHashSteps();
+            const wholeQuad steps = detail::featureHashSteps();
             lanes xy0, zid0, xy1, zid1;
-            detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(0, 0, 0, 0)), steps), xy0, zid0);
-            detail::unitsOfHashes(_mm_add_epi32(_mm_shuffle_epi32(h, _MM_SHUFFLE(2, 2, 2, 2)), steps), xy1, zid1);
+            detail::unitsOfHashes(h.spread<0>() + steps, xy0, zid0);
+            detail::unitsOfHashes(h.spread<2>() + steps, xy1, zid1);
             // As placeFeature places them, for both points.
-            const auto place = [](lanes corner, lanes unit) {
-                return corner + lanes(0.5) + lanes(0.7) * (unit - lanes(0.5));
-            };
-            const lanes fx = place(cx, lanes(_mm_unpacklo_pd(xy0.v, xy1.v)));
-            const lanes fy = place(cy, lanes(_mm_unpackhi_pd(xy0.v, xy1.v)));
-            const lanes fz = place(cz, lanes(_mm_unpacklo_pd(zid0.v, zid1.v)));
+            const lanes fx = detail::featureAlong(cx, unpackLow(xy0, xy1));
+            const lanes fy = detail::featureAlong(cy, unpackHigh(xy0, xy1));
+            const lanes fz = detail::featureAlong(cz, unpackLow(zid0, zid1));
             const lanes dx = px - fx, dy = py - fy, dz = pz - fz;
             const lanes q = dx * dx + dy * dy + dz * dz;
             q.store(squares);
-            lanes(_mm_unpackhi_pd(zid0.v, zid1.v)).store(ids);
+            unpackHigh(zid0, zid1).store(ids);
         };
         for (; k + 1 < n; k += 2) {
             pair(lanes::load(x + k), lanes::load(y + k), lanes::load(z + k), square + k, id + k);
@@ -263,7 +246,6 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
             ++k;
         }
     }
-#endif
     for (; k < n; ++k) {
         featurePoint e;
         placeFeature(e, detail::latticeCell(x[k]), detail::latticeCell(y[k]), detail::latticeCell(z[k]));
@@ -275,6 +257,8 @@ void ownFeatureSquares(const double* x, const double* y, const double* z, std::s
 
 namespace {
 
+// ==== 4. Cellular noise at many points ====
+
 // The blocks of eight cells that the points of a block search: which run of
 // points in one block each point belongs to, and each run's feature points.
 // An odd last point is taken twice, so that the points go in pairs.
@@ -283,7 +267,6 @@ struct cellularRuns {
     blockFeatures cell[cellularBlock];
 };
 
-#if ZIBBER_LANES_SSE2
 // The feature points and ids of the eight cells of the block from (bx, by,
 // bz), as placeFeature places them, without a cache (whose every look-up
 // would be a branch, and a miss a wrong guess): each of the 32 hashes is the
@@ -292,24 +275,19 @@ struct cellularRuns {
 void featuresOfBlock(double bx, double by, double bz, blockFeatures& f) {
     const std::uint32_t own = latticeHash(static_cast<std::int64_t>(bx), static_cast<std::int64_t>(by),
                                           static_cast<std::int64_t>(bz));
-    constexpr std::uint32_t steps[4] = {latticeHash(101, 0, 0), latticeHash(0, 211, 0), latticeHash(0, 0, 307), 0};
     double* const units[4] = {f.fx, f.fy, f.fz, f.id};
     for (int kind = 0; kind < 4; ++kind) {
-        const __m128i h = _mm_set1_epi32(static_cast<std::int32_t>(own + steps[kind]));
+        const wholeQuad h(own + detail::featureHashStep[kind]);
         for (int half = 0; half < 2; ++half) {
-            const __m128i offsets =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::cornerHashOffsets + 4 * half));
             lanes first, second;
-            detail::unitsOfHashes(_mm_add_epi32(h, offsets), first, second);
+            detail::unitsOfHashes(h + wholeQuad::load(detail::cornerHashOffsets + 4 * half), first, second);
             first.store(units[kind] + 4 * half);
             second.store(units[kind] + 4 * half + 2);
         }
     }
     // The cells 2m and 2m + 1 lie along x from the block's corner, m along y
     // and z as the corners' offsets go.
-    const auto place = [](lanes cell, double* unit) {
-        (cell + lanes(0.5) + lanes(0.7) * (lanes::load(unit) - lanes(0.5))).store(unit);
-    };
+    const auto place = [](lanes cell, double* unit) { detail::featureAlong(cell, lanes::load(unit)).store(unit); };
     for (int m = 0; m < 4; ++m) {
         place(lanes(bx, bx + 1.0), f.fx + 2 * m);
         place(lanes(by + static_cast<double>(m & 1)), f.fy + 2 * m);
@@ -335,14 +313,13 @@ bool prepareCellular(cellularBlockCache* cache, const double* x, const double* y
     lanes lastX(std::numeric_limits<double>::quiet_NaN()), lastY(0.0), lastZ(0.0);
     const auto pair = [&](std::size_t k, lanes px, lanes py, lanes pz) {
         lanes cx, cy, cz;
-        cellsOfPair(px - half, cx);
-        cellsOfPair(py - half, cy);
-        cellsOfPair(pz - half, cz);
+        floorsOf(px - half, cx);
+        floorsOf(py - half, cy);
+        floorsOf(pz - half, cz);
         cx.store(bx + k), cy.store(by + k), cz.store(bz + k);
         // Lane 0 against the last point before the pair, lane 1 against lane 0.
-        const auto differs = [](lanes c, lanes last) { return _mm_cmpneq_pd(c.v, _mm_shuffle_pd(last.v, c.v, 1)); };
-        const int starts =
-            _mm_movemask_pd(_mm_or_pd(_mm_or_pd(differs(cx, lastX), differs(cy, lastY)), differs(cz, lastZ)));
+        const auto differs = [](lanes c, lanes last) { return notEqualTo(c, pairBefore(last, c)); };
+        const unsigned starts = bitsOf(differs(cx, lastX) | differs(cy, lastY) | differs(cz, lastZ));
         lastX = cx, lastY = cy, lastZ = cz;
         run += static_cast<std::size_t>(starts & 1);
         b.run[k] = static_cast<std::uint8_t>(run);
@@ -419,9 +396,6 @@ inline void storePair(lanes v, double* p, bool both) {
     }
 }
 
-// The lanes where a < b (all bits set) or not (none).
-inline __m128d lessThan(lanes a, lanes b) { return _mm_cmplt_pd(a.v, b.v); }
-
 // The squared distances from one point (in both lanes of px, py and pz) to
 // the eight feature points round it, cells 2m and 2m + 1 in the lanes of
 // sq[m]: the feature points of a block lie side by side, so that two cells
@@ -437,7 +411,6 @@ inline void squaresOfPoint(const blockFeatures& f, lanes px, lanes py, lanes pz,
         sq[m] = dx * dx + dy * dy + dz * dz;
     }
 }
-#endif
 
 }  // namespace
 
@@ -445,7 +418,6 @@ void cellularOfPoints(cellularBlockCache* cache, const double* x, const double* 
                       double* f1, double* f2, double* id) {
     n = std::min(n, cellularBlock);
     if (n == 0) return;
-#if ZIBBER_LANES_SSE2
     const auto pair = [&](const cellularRuns& b, std::size_t k, const lanes (&sq)[8], bool both) {
         // As cellularOfSquares, in each lane.
         lanes s1(81.0), s2(81.0);
@@ -456,27 +428,17 @@ void cellularOfPoints(cellularBlockCache* cache, const double* x, const double* 
         const lanes r1 = sqrt(s1), r2 = sqrt(s2);
         const blockFeatures& p = b.cell[b.run[k]];
         const blockFeatures& q = b.cell[b.run[k + 1]];
-        // The first cell with the smallest square (the last if none has it):
-        // the comparisons' masks packed to bytes, cell c of lane 0 at bit 4c
-        // of the mask, of lane 1 at bit 4c + 2.
-        __m128i at[4];
-        for (int c = 0; c < 4; ++c) {
-            at[c] = _mm_packs_epi32(_mm_castpd_si128(_mm_cmpeq_pd(sq[2 * c].v, s1.v)),
-                                    _mm_castpd_si128(_mm_cmpeq_pd(sq[2 * c + 1].v, s1.v)));
-        }
-        const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(at[0], at[1]))) |
-                          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(at[2], at[3]))) << 16;
-        const int first = std::countr_zero((mask & 0x11111111u) | 1u << 28) / 4;
-        const int second = std::countr_zero((mask & 0x44444444u) | 1u << 30) / 4;
-        const __m128d nearest = lanes(p.id[first], q.id[second]).v;
-        const __m128d counts = _mm_and_pd(lessThan(s1, lanes(81.0)), lessThan(r1, lanes(9.0)));
+        // The first cell with the smallest square (the last if none has it).
+        int first, second;
+        firstEqualOfEight(sq, s1, first, second);
+        const lanes nearest(p.id[first], q.id[second]);
+        const laneMask counts = lessThan(s1, lanes(81.0)) & lessThan(r1, lanes(9.0));
         storePair(r1, f1 + k, both);
         storePair(r2, f2 + k, both);
-        storePair(lanes(_mm_and_pd(counts, nearest)), id + k, both);
+        storePair(keepWhere(counts, nearest), id + k, both);
         // Two squares so near that their roots may be equal: the cell met
         // first is found as cellularOfSquares finds it.
-        const __m128d near = _mm_cmple_pd(s2.v, (s1 * lanes(1 + 1e-14)).v);
-        if (_mm_movemask_pd(near) != 0) [[unlikely]] {
+        if (bitsOf(atMost(s2, s1 * lanes(1 + 1e-14))) != 0) [[unlikely]] {
             for (std::size_t lane = 0; lane < (both ? 2u : 1u); ++lane) {
                 double squares[8];
                 for (int c = 0; c < 8; ++c) squares[c] = lane == 0 ? sq[c].first() : sq[c].second();
@@ -485,7 +447,6 @@ void cellularOfPoints(cellularBlockCache* cache, const double* x, const double* 
         }
     };
     if (squaresOfPairs(cache, x, y, z, n, pair)) return;
-#endif
     cellularMemo memo;
     for (std::size_t k = 0; k < n; ++k) {
         const cellularResult r = cellular(memo, x[k], y[k], z[k]);
@@ -499,7 +460,6 @@ void cellularNearestSquares(cellularBlockCache* cache, const double* x, const do
                             double* square) {
     n = std::min(n, cellularBlock);
     if (n == 0) return;
-#if ZIBBER_LANES_SSE2
     cellularRuns b;
     if (prepareCellular(cache, x, y, z, n, b)) {
         for (std::size_t k = 0; k < n; ++k) {
@@ -507,14 +467,15 @@ void cellularNearestSquares(cellularBlockCache* cache, const double* x, const do
             squaresOfPoint(b.cell[b.run[k]], lanes(x[k]), lanes(y[k]), lanes(z[k]), sq);
             const lanes m = min(min(sq[0], sq[1]), min(sq[2], sq[3]));
             // The smallest of the eight and 81, in whatever order.
-            square[k] = min(min(m, lanes(_mm_unpackhi_pd(m.v, m.v))), lanes(81.0)).first();
+            square[k] = min(min(m, unpackHigh(m, m)), lanes(81.0)).first();
         }
         return;
     }
-#endif
     cellularMemo memo;
     for (std::size_t k = 0; k < n; ++k) square[k] = cellularNearestSquare(memo, x[k], y[k], z[k]);
 }
+
+// ==== 5. Cellular noise at one point, and a bound ====
 
 // Straight from the definition: every distance's root, compared as it comes.
 cellularResult cellular(double x, double y, double z) {
@@ -525,10 +486,10 @@ cellularResult cellular(double x, double y, double z) {
     for (std::int64_t cz = bz; cz <= bz + 1; ++cz) {
         for (std::int64_t cy = by; cy <= by + 1; ++cy) {
             for (std::int64_t cx = bx; cx <= bx + 1; ++cx) {
-                // The feature point lies within 0.35 of the cell's centre.
-                const double fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
-                const double fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
-                const double fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
+                using namespace detail;
+                const double fx = featureAlong(static_cast<double>(cx), latticeUnit(cx + featureStepX, cy, cz));
+                const double fy = featureAlong(static_cast<double>(cy), latticeUnit(cx, cy + featureStepY, cz));
+                const double fz = featureAlong(static_cast<double>(cz), latticeUnit(cx, cy, cz + featureStepZ));
                 const double dx = x - fx;
                 const double dy = y - fy;
                 const double dz = z - fz;

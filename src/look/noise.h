@@ -28,17 +28,24 @@ constexpr std::uint32_t latticeHash(std::int64_t ix, std::int64_t iy, std::int64
 // v / 65535 for a whole v from 0 to 65535, without dividing: 1/65535 is
 // 2^-16 (1 + 2^-16) (1 + 2^-32) (1 + 2^-64) ..., and with the product taken
 // in these two steps every one of the 65536 quotients comes out as the
-// division rounds it (a unit test goes through them all).
-constexpr double over65535(std::uint32_t v) {
-    const double t = static_cast<double>(v) * (0x1p-16 + 0x1p-32);
-    return t + t * (0x1p-32 + 0x1p-64);
+// division rounds it (a unit test goes through them all). For one whole
+// number held in a double, or two (lanes).
+template <class T>
+constexpr T over65535Of(T v) {
+    const T t = v * T(0x1p-16 + 0x1p-32);
+    return t + t * T(0x1p-32 + 0x1p-64);
 }
+constexpr double over65535(std::uint32_t v) { return over65535Of(static_cast<double>(v)); }
+
+// The odd multiplier that scrambles a hash, between two folds of its high
+// bits into its low ones.
+inline constexpr std::uint32_t hashScramble = 1274126177u;
 
 // Scrambles a hash and keeps its low 16 bits as a number in [0, 1], a multiple
 // of 1/65535 (0 maps to 0).
 constexpr double hashToUnit(std::uint32_t h) {
     h ^= h >> 13;
-    h *= 1274126177u;
+    h *= hashScramble;
     h ^= h >> 16;
     return over65535(h & 65535u);
 }
@@ -122,41 +129,6 @@ struct cellularBlockCache {
     static constexpr int bits = 6;
     entry entries[1 << bits];
 };
-
-// The jittered feature point of one cell and the cell's id, as cellular
-// places them, for the cell last asked about.
-struct featureMemo {
-    bool filled = false;
-    std::int64_t cx = 0, cy = 0, cz = 0;
-    double fx = 0, fy = 0, fz = 0, id = 0;
-    double cellX = 0, cellY = 0, cellZ = 0;  // the cell's lowest corner
-};
-
-inline const featureMemo& featureOf(featureMemo& memo, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
-    if (!memo.filled || memo.cx != cx || memo.cy != cy || memo.cz != cz) {
-        memo.cellX = static_cast<double>(cx);
-        memo.cellY = static_cast<double>(cy);
-        memo.cellZ = static_cast<double>(cz);
-        memo.fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
-        memo.fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
-        memo.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
-        memo.id = latticeUnit(cx, cy, cz);
-        memo.cx = cx;
-        memo.cy = cy;
-        memo.cz = cz;
-        memo.filled = true;
-    }
-    return memo;
-}
-
-// The same for the cell that holds the point (x, y, z). A point in the cell
-// last asked about needs no floors: its offsets from the cell's corner lie in
-// [0, 1) exactly when the floors are the cell's.
-inline const featureMemo& featureOf(featureMemo& memo, double x, double y, double z) {
-    const double ox = x - memo.cellX, oy = y - memo.cellY, oz = z - memo.cellZ;
-    if (memo.filled && ox >= 0 && ox < 1 && oy >= 0 && oy < 1 && oz >= 0 && oz < 1) return memo;
-    return featureOf(memo, floorInt(x), floorInt(y), floorInt(z));
-}
 
 namespace detail {
 
@@ -257,60 +229,88 @@ inline double fbm(vnoiseMemo (&memo)[3], double x, double y, double z) {
 inline constexpr std::size_t fbmBlock = 128;
 void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t n, double* out);
 
-#if ZIBBER_LANES_SSE2
 namespace detail {
 // hashToUnit of four hashes at once, the first two in one pair of lanes and
-// the last two in the other: the scrambling in 32-bit integer lanes (the
-// product's low halves wrap as the unsigned product does), then over65535 on
-// doubles, as in scalar code.
-inline void unitsOfHashes(__m128i h, lanes& low, lanes& high) {
-    h = _mm_xor_si128(h, _mm_srli_epi32(h, 13));
-    const __m128i factor = _mm_set1_epi32(1274126177);
-    const __m128i even = _mm_mul_epu32(h, factor);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(h, 32), factor);
-    h = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                           _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-    h = _mm_xor_si128(h, _mm_srli_epi32(h, 16));
-    h = _mm_and_si128(h, _mm_set1_epi32(65535));
+// the last two in the other: the scrambling in 32-bit integer lanes, then
+// over65535 on doubles, as in scalar code.
+inline void unitsOfHashes(wholeQuad h, lanes& low, lanes& high) {
+    h = h ^ shiftedRight<13>(h);
+    h = times(h, hashScramble);
+    h = h ^ shiftedRight<16>(h);
+    h = h & wholeQuad(65535u);
     // Below 2^16: the signed conversion is exact.
-    const auto unit = [](__m128i w) {
-        const lanes t = lanes(_mm_cvtepi32_pd(w)) * lanes(0x1p-16 + 0x1p-32);
-        return t + t * lanes(0x1p-32 + 0x1p-64);
-    };
-    low = unit(h);
-    high = unit(_mm_shuffle_epi32(h, _MM_SHUFFLE(3, 2, 3, 2)));
+    low = over65535Of(wholesToLanes<0>(h));
+    high = over65535Of(wholesToLanes<2>(h));
 }
 
+// A cell's feature point lies along each axis at a lattice unit of the cell
+// moved by these steps; the cell's own unit is its id.
+inline constexpr std::int64_t featureStepX = 101, featureStepY = 211, featureStepZ = 307;
+
 // What a cell's hash is added to for the hashes that place its feature point
-// along x, y and z (the fourth lane leaves the cell's own, its id).
-inline __m128i featureHashSteps() {
-    return _mm_setr_epi32(static_cast<std::int32_t>(latticeHash(101, 0, 0)),
-                          static_cast<std::int32_t>(latticeHash(0, 211, 0)),
-                          static_cast<std::int32_t>(latticeHash(0, 0, 307)), 0);
+// along x, y and z (the fourth leaves the cell's own, its id).
+inline constexpr std::uint32_t featureHashStep[4] = {latticeHash(featureStepX, 0, 0), latticeHash(0, featureStepY, 0),
+                                                      latticeHash(0, 0, featureStepZ), 0};
+inline wholeQuad featureHashSteps() { return wholeQuad::load(featureHashStep); }
+
+// Where a feature point lies along one axis, from the cell's lowest corner
+// and the unit its hash gives: within 0.35 of the cell's centre. For one
+// point (double) or two (lanes), the same operations in the same order.
+template <class T>
+T featureAlong(T corner, T unit) {
+    return corner + T(0.5) + T(0.7) * (unit - T(0.5));
 }
 }  // namespace detail
-#endif
 
 // The feature point of the cell (cx, cy, cz), within 0.35 of its centre, and
 // the cell's id.
 inline void placeFeature(featurePoint& e, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
-#if ZIBBER_LANES_SSE2
     // The four hashes differ from the cell's own by constants.
-    const auto h = static_cast<std::int32_t>(latticeHash(cx, cy, cz));
-    const __m128i hashes = _mm_add_epi32(_mm_set1_epi32(h), detail::featureHashSteps());
+    const wholeQuad hashes = wholeQuad(latticeHash(cx, cy, cz)) + detail::featureHashSteps();
     lanes xy, zid;
     detail::unitsOfHashes(hashes, xy, zid);
-    const lanes f = lanes(static_cast<double>(cx), static_cast<double>(cy)) + lanes(0.5) + lanes(0.7) * (xy - lanes(0.5));
+    const lanes f = detail::featureAlong(lanes(static_cast<double>(cx), static_cast<double>(cy)), xy);
     e.fx = f.first();
     e.fy = f.second();
-    e.fz = static_cast<double>(cz) + 0.5 + 0.7 * (zid.first() - 0.5);
+    e.fz = detail::featureAlong(static_cast<double>(cz), zid.first());
     e.id = zid.second();
-#else
-    e.fx = static_cast<double>(cx) + 0.5 + 0.7 * (latticeUnit(cx + 101, cy, cz) - 0.5);
-    e.fy = static_cast<double>(cy) + 0.5 + 0.7 * (latticeUnit(cx, cy + 211, cz) - 0.5);
-    e.fz = static_cast<double>(cz) + 0.5 + 0.7 * (latticeUnit(cx, cy, cz + 307) - 0.5);
-    e.id = latticeUnit(cx, cy, cz);
-#endif
+}
+
+// The jittered feature point of one cell and the cell's id, as cellular
+// places them, for the cell last asked about.
+struct featureMemo {
+    bool filled = false;
+    std::int64_t cx = 0, cy = 0, cz = 0;
+    double fx = 0, fy = 0, fz = 0, id = 0;
+    double cellX = 0, cellY = 0, cellZ = 0;  // the cell's lowest corner
+};
+
+inline const featureMemo& featureOf(featureMemo& memo, std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+    if (!memo.filled || memo.cx != cx || memo.cy != cy || memo.cz != cz) {
+        memo.cellX = static_cast<double>(cx);
+        memo.cellY = static_cast<double>(cy);
+        memo.cellZ = static_cast<double>(cz);
+        featurePoint e;
+        placeFeature(e, cx, cy, cz);
+        memo.fx = e.fx;
+        memo.fy = e.fy;
+        memo.fz = e.fz;
+        memo.id = e.id;
+        memo.cx = cx;
+        memo.cy = cy;
+        memo.cz = cz;
+        memo.filled = true;
+    }
+    return memo;
+}
+
+// The same for the cell that holds the point (x, y, z). A point in the cell
+// last asked about needs no floors: its offsets from the cell's corner lie in
+// [0, 1) exactly when the floors are the cell's.
+inline const featureMemo& featureOf(featureMemo& memo, double x, double y, double z) {
+    const double ox = x - memo.cellX, oy = y - memo.cellY, oz = z - memo.cellZ;
+    if (memo.filled && ox >= 0 && ox < 1 && oy >= 0 && oy < 1 && oz >= 0 && oz < 1) return memo;
+    return featureOf(memo, floorInt(x), floorInt(y), floorInt(z));
 }
 
 // The feature points of the eight cells from (bx, by, bz), in search order.

@@ -1,11 +1,28 @@
+// What this file holds, in order:
+//   1. Helpers: colour arithmetic, clamps, angles, longitude and latitude,
+//      the lines a style's answer changes at, the colour wheel.
+//   2. The styles, one after another. Each style's exact colour function
+//      stands beside what it shares with its quicker forms: the named lines
+//      it decides by, the slopes that bound its quick form's reach, and its
+//      look (the deciding value of two points at once, or where it asks the
+//      noise and how the answer colours a point).
+//   3. The styles made of noise, put together from their looks.
+//   4. The runs over a row of points: point by point, with the quick forms'
+//      reaches, two points at a time, and a block at a time for the noise.
+//   5. The style table: one record per style number (its colour, its run,
+//      whether the run estimates, whether it keeps cell blocks), made from
+//      the forms above, so that a style's forms are named together there.
+//   6. The interface of pattern.h, which reads the table.
+
 #include "look/pattern.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <numbers>
-#include <utility>
+#include <iterator>
 #include <vector>
 
 #include "core/lanes.h"
@@ -16,6 +33,8 @@
 namespace zibber {
 
 namespace {
+
+// ==== 1. Helpers ====
 
 constexpr double pi = std::numbers::pi;
 constexpr double twoPi = 2.0 * pi;
@@ -117,6 +136,8 @@ colour hue(double h) {
     return {value[c[0]], value[c[1]], value[c[2]]};
 }
 
+// ==== 2. The styles ====
+
 // The segment m changes where pi + atan2(y, x) is a multiple of the sixth
 // turn, and at the back (x < 0, y = 0), where the angle jumps from pi to -pi.
 const angleLines beachSegments = [] {
@@ -183,30 +204,39 @@ colour mirrorTiles(patternMemo&, double x, double y, double z, const colour& col
     return scale(k, lerp(col, patWhite, 0.7));
 }
 
+// Dark where c + e lies above the first line; else col2 where a + b lies
+// above the second.
+constexpr double camouflageDarkLine = 0.9;
+constexpr double camouflageSecondLine = 0.5;
+
 colour camouflage(patternMemo&, double x, double y, double z, const colour& col, const colour& col2) {
     const double c = std::sin(4.5 * z + 2.0 * x);
     const double e = std::sin(3.5 * y - 3.0 * x);
-    if (c + e > 0.9) return scale(0.4, col);
+    if (c + e > camouflageDarkLine) return scale(0.4, col);
     const double a = std::sin(2.0 * std::sin(3.0 * y + 1.0) + 4.0 * x);
     const double b = std::sin(2.0 * std::sin(2.0 * z) + 5.0 * y + 3.0 * z);
-    return a + b > 0.5 ? col2 : col;
+    return a + b > camouflageSecondLine ? col2 : col;
 }
 
-// c + e changes by at most 5 per unit (2 + 3 along x), a + b by at most 11
-// (2 * 3 + 5 along y).
+// How fast the deciding values change at most per unit: c + e by 2 + 3
+// (along x), a + b by 2 * 3 + 5 (along y).
+constexpr double camouflageDarkSlope = 5.0;
+constexpr double camouflageSecondSlope = 11.0;
+
 colour camouflageQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
                        quickNote& note) {
-    const double dark = sinEstimate(4.5 * z + 2.0 * x) + sinEstimate(3.5 * y - 3.0 * x) - 0.9;
+    const double dark = sinEstimate(4.5 * z + 2.0 * x) + sinEstimate(3.5 * y - 3.0 * x) - camouflageDarkLine;
     if (dark > decisionMargin) {
-        note.reach = reachOf(dark, 5.0);
+        note.reach = reachOf(dark, camouflageDarkSlope);
         return scale(0.4, col);
     }
     if (dark < -decisionMargin) {
         const double a = sinEstimate(2.0 * sinEstimate(3.0 * y + 1.0) + 4.0 * x);
         const double b = sinEstimate(2.0 * sinEstimate(2.0 * z) + 5.0 * y + 3.0 * z);
-        const double second = a + b - 0.5;
+        const double second = a + b - camouflageSecondLine;
         if (std::fabs(second) > decisionMargin) {
-            note.reach = std::min(reachOf(-dark, 5.0), reachOf(std::fabs(second), 11.0));
+            note.reach =
+                std::min(reachOf(-dark, camouflageDarkSlope), reachOf(std::fabs(second), camouflageSecondSlope));
             return second > 0 ? col2 : col;
         }
     }
@@ -233,23 +263,31 @@ double libraryCos(double v) { return std::cos(v); }
 constexpr colour globeLandColour = {0.25, 0.65, 0.3};
 constexpr colour globeSea = {0.12, 0.38, 0.85};
 
+// The ice caps lie beyond |y| = globeCapLine, the land where its value lies
+// above globeLandLine.
+constexpr double globeCapLine = 0.88;
+constexpr double globeLandLine = 0.18;
+
 colour globe(patternMemo&, double x, double y, double z, const colour&, const colour&) {
-    if (std::fabs(y) > 0.88) return patWhite;
-    return globeLand<librarySin, libraryCos>(x, y, z) > 0.18 ? globeLandColour : globeSea;
+    if (std::fabs(y) > globeCapLine) return patWhite;
+    return globeLand<librarySin, libraryCos>(x, y, z) > globeLandLine ? globeLandColour : globeSea;
 }
 
-// The land's value changes by at most 6.54 per unit (2.7 + 0.6 * 3.9 + 0.3
-// * 5 along y), the caps' |y| by 1.
+// How fast the deciding values change at most per unit: the caps' |y| by 1,
+// the land's value by 2.7 + 0.6 * 3.9 + 0.3 * 5 (along y).
+constexpr double globeCapSlope = 1.0;
+constexpr double globeLandSlope = 6.54;
+
 colour globeQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
                   quickNote& note) {
-    const double cap = std::fabs(y) - 0.88;
+    const double cap = std::fabs(y) - globeCapLine;
     if (cap > decisionMargin) {
-        note.reach = reachOf(cap, 1.0);
+        note.reach = reachOf(cap, globeCapSlope);
         return patWhite;
     }
-    const double land = globeLand<sinEstimate, cosEstimate>(x, y, z) - 0.18;
+    const double land = globeLand<sinEstimate, cosEstimate>(x, y, z) - globeLandLine;
     if (cap < -decisionMargin && std::fabs(land) > decisionMargin) {
-        note.reach = std::min(reachOf(-cap, 1.0), reachOf(std::fabs(land), 6.54));
+        note.reach = std::min(reachOf(-cap, globeCapSlope), reachOf(std::fabs(land), globeLandSlope));
         return land > 0 ? globeLandColour : globeSea;
     }
     return globe(memo, x, y, z, col, col2);
@@ -324,14 +362,20 @@ value lavaHeat(value x, value y, value z) {
 
 constexpr colour lavaRock = {0.13, 0.08, 0.07};
 
+// The cracks glow where the heat lies below this.
+constexpr double lavaCrackLine = 0.28;
+
+// The heat changes by at most 1.7 * 4 + 5.5 + 3 per unit (along y).
+constexpr double lavaHeatSlope = 15.3;
+
 colour lavaCrack(double s) {
-    const double a = clamp01(square(1.0 - s / 0.28));
+    const double a = clamp01(square(1.0 - s / lavaCrackLine));
     return lerp({0.95, 0.3, 0.04}, {1.9, 1.5, 0.55}, a);
 }
 
 colour lava(patternMemo&, double x, double y, double z, const colour&, const colour&) {
     const double s = lavaHeat<double, librarySin>(x, y, z);
-    return s < 0.28 ? lavaCrack(s) : lavaRock;
+    return s < lavaCrackLine ? lavaCrack(s) : lavaRock;
 }
 
 // The estimated s is within 1e-13 of the library's, the crack's colour within 1e-12.
@@ -340,10 +384,9 @@ struct lavaLook {
     static lanes value(lanes x, lanes y, lanes z) { return lavaHeat<lanes, sinEstimate>(x, y, z); }
     static colour paint(patternMemo& memo, double s, double x, double y, double z, const colour& col,
                         const colour& col2, quickNote& note) {
-        const int side = sideOf(s, 0.28);
+        const int side = sideOf(s, lavaCrackLine);
         if (side > 0) {
-            // s changes by at most 15.3 per unit (1.7 * 4 + 5.5 + 3 along y).
-            note.reach = reachOf(s - 0.28, 15.3);
+            note.reach = reachOf(s - lavaCrackLine, lavaHeatSlope);
             return lavaRock;
         }
         if (side == 0) return lava(memo, x, y, z, col, col2);
@@ -366,13 +409,15 @@ colour zebra(patternMemo&, double x, double y, double z, const colour&, const co
 // The sine of the phase is positive exactly between 2k pi and (2k + 1) pi,
 // so the phase decides without its sine; it changes by at most 16 per unit
 // (along y).
+constexpr double zebraPhaseSlope = 16.0;
+
 colour zebraQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
                   quickNote& note) {
     const double a = zebraPhase<sinEstimate>(x, y, z);
     const double halfTurns = floorDown(a / pi);
     const double room = std::min(a - halfTurns * pi, (halfTurns + 1.0) * pi - a);
     if (room > decisionMargin) {
-        note.reach = reachOf(room, 16.0);
+        note.reach = reachOf(room, zebraPhaseSlope);
         return isOdd(static_cast<std::int64_t>(halfTurns)) ? zebraWhite : patInk;
     }
     return zebra(memo, x, y, z, col, col2);
@@ -774,14 +819,18 @@ double tigerPhase(double x, double y, double z) {
     return 13.0 * x + 2.5 * sine(2.7 * y + 2.1 * z) + 1.1 * sine(5.0 * z);
 }
 
+// Ink where the sine of the phase lies below this.
+constexpr double tigerInkBelow = 0.15;
+
 colour tiger(patternMemo&, double x, double y, double z, const colour& col, const colour&) {
-    return std::sin(tigerPhase<librarySin>(x, y, z)) < 0.15 ? patInk : col;
+    return std::sin(tigerPhase<librarySin>(x, y, z)) < tigerInkBelow ? patInk : col;
 }
 
-// The sine of the phase is below 0.15 for phases (modulo a turn) below
-// asin(0.15) or above pi - asin(0.15), so the phase decides without its
+// The sine of the phase is below tigerInkBelow for phases (modulo a turn)
+// below its arcsine or above pi less it, so the phase decides without its
 // sine; it changes by at most 13 per unit (along x).
-const double tigerLine = std::asin(0.15);
+const double tigerLine = std::asin(tigerInkBelow);
+constexpr double tigerPhaseSlope = 13.0;
 
 colour tigerQuick(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2,
                   quickNote& note) {
@@ -791,7 +840,7 @@ colour tigerQuick(patternMemo& memo, double x, double y, double z, const colour&
     const double room =
         std::min(std::min(std::fabs(t - tigerLine), std::fabs(t - (pi - tigerLine))), std::fabs(twoPi + tigerLine - t));
     if (room > decisionMargin) {
-        note.reach = reachOf(room, 13.0);
+        note.reach = reachOf(room, tigerPhaseSlope);
         return t < tigerLine || t > pi - tigerLine ? patInk : col;
     }
     return tiger(memo, x, y, z, col, col2);
@@ -808,6 +857,8 @@ struct cowLook {
         return {0.97, 0.97, 0.95};
     }
 };
+
+// ==== 3. The styles made of noise ====
 
 template <class look>
 colour fbmStyle(patternMemo& memo, double x, double y, double z, const colour& col, const colour& col2) {
@@ -840,6 +891,8 @@ constexpr auto nebula = fbmStyle<nebulaLook>;
 constexpr auto heatMap = fbmStyle<heatMapLook>;
 constexpr auto sky = fbmStyle<skyLook>;
 constexpr auto cow = fbmStyle<cowLook>;
+
+// ==== 4. Runs over a row of points ====
 
 using styleFunction = colour (*)(patternMemo&, double, double, double, const colour&, const colour&);
 // A style's quicker form, which may estimate the colour and then says so.
@@ -1006,96 +1059,110 @@ void nebulaRun(patternMemo&, const double* x, const double* y, const double* z, 
     }
 }
 
+// ==== 5. The style table ====
+
+// Everything about one style that the drawing asks for: its colour at one
+// point, its run over a row of points, and two facts about that run. The
+// makers below give the run and its facts from one template argument, so a
+// run never sets flags that the drawing did not make room for.
+struct styleRecord {
+    styleFunction colourAt = nullptr;
+    patternRun run = nullptr;
+    bool estimates = false;        // the run may set estimated[i]
+    bool keepsCellBlocks = false;  // the run uses memo.blocks
+};
+
+// A style worked out point by point.
+template <styleFunction style>
+constexpr styleRecord exact() {
+    return {style, runOf<style>};
+}
+
+// A style with a quicker form, which estimates colours or never does.
+template <styleFunction style, quickFunction quicker, bool estimates>
+constexpr styleRecord withQuick() {
+    return {style, quickRunOf<quicker, estimates>, estimates};
+}
+
+// A style whose deciding value is worked out two points at a time; its
+// looks estimate colours.
+template <styleFunction style, class look>
+constexpr styleRecord inPairs() {
+    return {style, pairRunOf<look, true>, true};
+}
+
+// The styles made of fbm and of cellular noise, from their looks.
+template <class look>
+constexpr styleRecord ofFbm() {
+    return {fbmStyle<look>, fbmRunOf<look>};
+}
+template <class look>
+constexpr styleRecord ofCells() {
+    return {cellularStyle<look>, cellularRunOf<look>, false, true};
+}
+
 // By style number.
-constexpr styleFunction styles[patternCount] = {
-    plain,      beachBall,  stripes,      icoDots, solidChecks, spiral,      rainbow,     targetRings,
-    eye,        waves,      softBlobs,    gradient, lonLatChecks, mirrorTiles, bandWithCaps, camouflage,
-    tiger,      smiley,     globe,        basketball, marble,   tennisBall,  lava,        zebra,
-    leopard,    cow,        giraffe,      neonGrid, stainedGlass, nebula,    golfBall,    wood,
-    digitalRain, heatMap,   sky,          dalmatian, zigzag,    puzzleCube,
+constexpr styleRecord styles[] = {
+    exact<plain>(),                                   // 0
+    exact<beachBall>(),                               // 1
+    exact<stripes>(),                                 // 2
+    exact<icoDots>(),                                 // 3
+    exact<solidChecks>(),                             // 4
+    exact<spiral>(),                                  // 5
+    exact<rainbow>(),                                 // 6
+    exact<targetRings>(),                             // 7
+    exact<eye>(),                                     // 8
+    inPairs<waves, wavesLook>(),                      // 9
+    inPairs<softBlobs, softBlobsLook>(),              // 10
+    exact<gradient>(),                                // 11
+    exact<lonLatChecks>(),                            // 12
+    exact<mirrorTiles>(),                             // 13
+    exact<bandWithCaps>(),                            // 14
+    withQuick<camouflage, camouflageQuick, false>(),  // 15
+    withQuick<tiger, tigerQuick, false>(),            // 16
+    exact<smiley>(),                                  // 17
+    withQuick<globe, globeQuick, false>(),            // 18
+    exact<basketball>(),                              // 19
+    inPairs<marble, marbleLook>(),                    // 20
+    exact<tennisBall>(),                              // 21
+    inPairs<lava, lavaLook>(),                        // 22
+    withQuick<zebra, zebraQuick, false>(),            // 23
+    ofCells<leopardLook>(),                           // 24
+    ofFbm<cowLook>(),                                 // 25
+    ofCells<giraffeLook>(),                           // 26
+    exact<neonGrid>(),                                // 27
+    ofCells<stainedGlassLook>(),                      // 28
+    {fbmStyle<nebulaLook>, nebulaRun},                // 29
+    ofCells<golfBallLook>(),                          // 30
+    withQuick<wood, woodQuick, true>(),               // 31
+    {digitalRain, rainRun},                           // 32
+    ofFbm<heatMapLook>(),                             // 33
+    ofFbm<skyLook>(),                                 // 34
+    ofCells<dalmatianLook>(),                         // 35
+    exact<zigzag>(),                                  // 36
+    exact<puzzleCube>(),                              // 37
 };
+static_assert(std::size(styles) == patternCount, "one record for each style number");
 
-// The quicker forms, where a style has one.
-constexpr quickFunction quick[patternCount] = {
-    nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   nullptr,
-    nullptr,    nullptr,    nullptr,        nullptr,    nullptr,     nullptr, nullptr,   camouflageQuick,
-    tigerQuick, nullptr,    globeQuick, nullptr,        nullptr,     nullptr, nullptr,   zebraQuick,
-    nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr, nullptr,   woodQuick,
-    nullptr,    nullptr,    nullptr,    nullptr,        nullptr,     nullptr,
-};
-
-// The styles whose quicker forms estimate colours.
-constexpr bool estimating[patternCount] = {
-    false, false, false, false, false, false, false, false, false, true,  true,  false, false,
-    false, false, false, false, false, false, false, true,  false, true,  false, false, false,
-    false, false, false, false, false, true,  false, false, false, false, false, false,
-};
-
-// The styles that work out a row's points together: those made of noise (of
-// many points at once), the rain, and some with sines (two points at a time);
-// and whether they keep blocks of cells.
-struct styleRun {
-    std::size_t style;
-    patternRun run;
-    bool cellular = false;
-};
-constexpr styleRun rowRuns[] = {
-    {9, pairRunOf<wavesLook, true>},
-    {10, pairRunOf<softBlobsLook, true>},
-    {20, pairRunOf<marbleLook, true>},
-    {22, pairRunOf<lavaLook, true>},
-    {25, fbmRunOf<cowLook>},
-    {29, nebulaRun},
-    {33, fbmRunOf<heatMapLook>},
-    {34, fbmRunOf<skyLook>},
-    {24, cellularRunOf<leopardLook>, true},
-    {26, cellularRunOf<giraffeLook>, true},
-    {28, cellularRunOf<stainedGlassLook>, true},
-    {30, cellularRunOf<golfBallLook>, true},
-    {35, cellularRunOf<dalmatianLook>, true},
-    {32, rainRun},
-};
-
-template <std::size_t s>
-constexpr patternRun runFor() {
-    for (const styleRun& entry : rowRuns) {
-        if (entry.style == s) return entry.run;
-    }
-    if constexpr (quick[s] != nullptr) {
-        return quickRunOf<quick[s], estimating[s]>;
-    } else {
-        return runOf<styles[s]>;
-    }
+// The record of a style number; numbers outside 1..patternCount - 1 are plain.
+const styleRecord& recordOf(std::int64_t style) {
+    return styles[style >= 1 && style < patternCount ? static_cast<std::size_t>(style) : 0];
 }
-
-template <std::size_t... s>
-constexpr std::array<patternRun, sizeof...(s)> runTable(std::index_sequence<s...>) {
-    return {runFor<s>()...};
-}
-constexpr std::array<patternRun, patternCount> runs = runTable(std::make_index_sequence<patternCount>{});
 
 }  // namespace
+
+// ==== 6. The interface ====
 
 colour patternColor(std::int64_t style, double x, double y, double z, const colour& col, const colour& col2) {
     if (style < 1 || style >= patternCount) return col;
     patternMemo memo;
-    return styles[static_cast<std::size_t>(style)](memo, x, y, z, col, col2);
+    return styles[static_cast<std::size_t>(style)].colourAt(memo, x, y, z, col, col2);
 }
 
-patternRun patternRunFor(std::int64_t style) {
-    if (style < 1 || style >= patternCount) return runs[0];
-    return runs[static_cast<std::size_t>(style)];
-}
+patternRun patternRunFor(std::int64_t style) { return recordOf(style).run; }
 
-bool patternEstimates(std::int64_t style) {
-    return style >= 1 && style < patternCount && estimating[static_cast<std::size_t>(style)];
-}
+bool patternEstimates(std::int64_t style) { return recordOf(style).estimates; }
 
-bool patternKeepsCellBlocks(std::int64_t style) {
-    for (const styleRun& entry : rowRuns) {
-        if (static_cast<std::int64_t>(entry.style) == style) return entry.cellular;
-    }
-    return false;
-}
+bool patternKeepsCellBlocks(std::int64_t style) { return recordOf(style).keepsCellBlocks; }
 
 }  // namespace zibber

@@ -1,4 +1,4 @@
-// The 38 pattern styles of a ball: the colour of its surface, before
+// The pattern styles of a ball: the colour of its surface, before
 // lighting, at a point given in the ball's own coordinates, so the pattern
 // turns with the ball.
 #pragma once
@@ -20,9 +20,9 @@ inline constexpr std::int64_t patternCount = 38;
 
 // The colour of style `style` at the point (x, y, z) of the unit sphere (x
 // right, y down, z toward the viewer when the ball is unrotated), for a ball
-// of colours col and col2. Style 0 (plain) and any number outside 1..37 give
-// col. Some results exceed 1 (glowing styles); the caller clamps after
-// lighting. Pure: no heap, no state; called once per visible pixel.
+// of colours col and col2. Style 0 (plain) and any number outside 1 to
+// patternCount - 1 give col. Some results exceed 1 (glowing styles); the
+// caller clamps after lighting. Pure: no heap, no state; called once per visible pixel.
 colour patternColor(std::int64_t style, double x, double y, double z, const colour& col, const colour& col2);
 
 // What the points of one run share: the noise styles' memos. A fresh one is

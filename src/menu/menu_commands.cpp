@@ -5,6 +5,7 @@
 
 #include "icons/icon_physics.h"
 #include "look/draw.h"
+#include "look/pattern.h"
 #include "look/surface.h"
 #include "toy/lifecycle.h"
 #include "toy/motion.h"
@@ -50,8 +51,20 @@ void setGravity(world& w, double gx, double gy) {
 
 }  // namespace
 
-bool staysOpenAfter(std::int64_t id) {
-    return (id >= 3 && id <= 13) || (id >= 19 && id <= 23) || id == 25;
+bool staysOpenAfter(std::int64_t id) { return commandInfoOf(id).staysOpen; }
+
+std::array<bool, settingCount> settingsShown(const world& w) {
+    std::array<bool, settingCount> on{};
+    const auto set = [&](setting s, bool value) { on[static_cast<std::size_t>(s)] = value; };
+    set(setting::magnet, w.magnetOn);
+    set(setting::collide, w.collideOn);
+    set(setting::bouncy, w.bouncyOn);
+    set(setting::slowMo, w.slowMo);
+    set(setting::frozen, w.frozen);
+    set(setting::wind, w.windOn);
+    set(setting::icons, w.iconsOn);
+    set(setting::dither, w.ditherOn);
+    return on;
 }
 
 void execCommand(std::int64_t id, const ballRef& liveOrGone) {
@@ -61,8 +74,9 @@ void execCommand(std::int64_t id, const ballRef& liveOrGone) {
     // rebuild the surface of a ball nobody frees any more.
     const auto found = liveOrGone ? w.ballByHwnd.find(liveOrGone->hwnd) : w.ballByHwnd.end();
     const ballRef target = found != w.ballByHwnd.end() && found->second == liveOrGone ? liveOrGone : nullptr;
-    switch (id) {
-    case 1: {  // New ball
+    const commandInfo& info = commandInfoOf(id);
+    switch (info.id) {
+    case command::newBall: {
         double x = 0, y = 0;
         if (target) {
             x = target->x;
@@ -74,39 +88,33 @@ void execCommand(std::int64_t id, const ballRef& liveOrGone) {
         spawn(x, y, vx, vy);
         break;
     }
-    case 2:  // Add 5, in the upper third
+    case command::addFive:  // in the upper third
         rain(w, 5, 1, [](double u, double height) { return u * height / 3; });
         break;
-    case 3:  // Smaller
+    case command::smaller:
         if (target) target->setRadius(target->r / 1.25);
         break;
-    case 4:  // Bigger
+    case command::bigger:
         if (target) target->setRadius(target->r * 1.25);
         break;
-    case 5:  // Style
+    case command::style:
         if (target) {
-            target->style = (target->style + 1) % 38;
+            target->style = (target->style + 1) % patternCount;
             target->draw();
             presentLayered(target->hwnd, target->memDC, target->size, target->size);
         }
         break;
-    case 6:  // Recolor
+    case command::recolor:
         if (target) target->recolor();
         break;
-    case 7:
-        setGravity(w, 0, 1);
+    case command::gravityDown:
+    case command::gravityUp:
+    case command::gravityLeft:
+    case command::gravityRight:
+        setGravity(w, info.gravX, info.gravY);
         break;
-    case 8:
-        setGravity(w, 0, -1);
-        break;
-    case 9:
-        setGravity(w, -1, 0);
-        break;
-    case 10:
-        setGravity(w, 1, 0);
-        break;
-    case 11:  // Zero gravity: resting balls start to float.
-        setGravity(w, 0, 0);
+    case command::zeroGravity:  // resting balls start to float
+        setGravity(w, info.gravX, info.gravY);
         for (const ballRef& b : w.balls) {
             if (std::sqrt(b->vx * b->vx + b->vy * b->vy) < 100 * d) {
                 auto [vx, vy] = randomLaunch(0.5);
@@ -115,13 +123,13 @@ void execCommand(std::int64_t id, const ballRef& liveOrGone) {
             }
         }
         break;
-    case 12:
+    case command::magnet:
         w.magnetOn = !w.magnetOn;
         break;
-    case 13:
+    case command::collide:
         w.collideOn = !w.collideOn;
         break;
-    case 14:  // Shake all
+    case command::shakeAll:
         wakeIcons(true);
         for (const ballRef& b : w.balls) {
             const double u = w.random.uniform();
@@ -130,17 +138,17 @@ void execCommand(std::int64_t id, const ballRef& liveOrGone) {
             b->vy -= (1800 * u2 + 900) * d;
         }
         break;
-    case 15:  // Pop ball
+    case command::popBall:
         if (target) removeBall(target);
         break;
-    case 16: {  // Pop others: removal reshapes `balls`, so walk a copy.
+    case command::popOthers: {  // removal reshapes `balls`, so walk a copy
         const std::vector<ballRef> all = w.balls;
         for (const ballRef& b : all) {
             if (b != target) removeBall(b);
         }
         break;
     }
-    case 17: {  // Clone
+    case command::clone: {
         double x = 0, y = 0;
         if (target) {
             x = target->x + 12 * d;
@@ -160,22 +168,22 @@ void execCommand(std::int64_t id, const ballRef& liveOrGone) {
         }
         break;
     }
-    case 18:  // Add 20, in the upper quarter
+    case command::addTwenty:  // in the upper quarter
         rain(w, 20, 0.6, [](double u, double height) { return u * height * 0.25; });
         break;
-    case 19:
+    case command::bouncy:
         w.bouncyOn = !w.bouncyOn;
         break;
-    case 20:
+    case command::slowMo:
         w.slowMo = !w.slowMo;
         break;
-    case 21:
+    case command::freeze:
         w.frozen = !w.frozen;
         break;
-    case 22:
+    case command::wind:
         w.windOn = !w.windOn;
         break;
-    case 23: {  // Desktop icons: connect afresh or send them home.
+    case command::desktopIcons: {  // connect afresh or send them home
         const bool wasOn = w.iconsOn;
         w.iconsOn = !wasOn;
         if (wasOn) {
@@ -185,13 +193,13 @@ void execCommand(std::int64_t id, const ballRef& liveOrGone) {
         }
         break;
     }
-    case 24:
+    case command::quit:
         win->PostQuitMessage(0);
         break;
-    case 25:
+    case command::dither:
         toggleDither();
         break;
-    default:
+    case command::none:
         break;
     }
 }

@@ -3,8 +3,10 @@
 // desktop icons, the dither and quitting.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "menu/command_table.h"
 #include "toy/world.h"
 
 namespace zibber {
@@ -16,5 +18,8 @@ void execCommand(std::int64_t id, const ballRef& target);
 
 // Whether the menu stays open (and shows the new state) after command `id`.
 bool staysOpenAfter(std::int64_t id);
+
+// What the switches show of the world, by setting.
+std::array<bool, settingCount> settingsShown(const world& w);
 
 }  // namespace zibber

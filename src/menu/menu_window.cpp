@@ -115,7 +115,7 @@ void menuWin::render() {
     state.hover = hover;
     state.gx = wd.gravX;
     state.gy = wd.gravY;
-    state.on = {wd.magnetOn, wd.collideOn, wd.bouncyOn, wd.slowMo, wd.frozen, wd.windOn, wd.iconsOn, wd.ditherOn};
+    state.on = settingsShown(wd);
     state.n = static_cast<std::int64_t>(wd.balls.size());
     const std::vector<textItem> texts = paintMenu(cv, cells, mk, g, state);
 

@@ -25,50 +25,8 @@ constexpr textColour titleShadows[3] = {{20, 6, 56}, {120, 18, 110}, {226, 70, 6
 
 const colour& palette(std::size_t i) { return ballPalette[i % ballPalette.size()]; }
 
-// The glyph colour of a push button, by command.
-const colour& buttonGlyph(std::int64_t id) {
-    switch (id) {
-        case 2: case 18: return palette(1);
-        case 3: return palette(2);
-        case 4: case 17: return palette(3);
-        case 5: return palette(4);
-        case 6: return palette(5);
-        case 15: return palette(6);
-        case 14: return palette(7);
-        default: return palette(0);
-    }
-}
-
-// The setting a switch shows, as an index into menuState::on; -1 for none.
-int toggleSetting(std::int64_t id) {
-    switch (id) {
-        case 12: return 0;
-        case 13: return 1;
-        case 19: return 2;
-        case 20: return 3;
-        case 21: return 4;
-        case 22: return 5;
-        case 23: return 6;
-        case 25: return 7;
-        default: return -1;
-    }
-}
-
-struct gravityButton {
-    double dx, dy;
-    const colour& glyph;
-};
-
-gravityButton gravityFor(std::int64_t id) {
-    switch (id) {
-        case 7: return {0, 1, palette(4)};
-        case 8: return {0, -1, palette(3)};
-        case 9: return {-1, 0, palette(1)};
-        case 10: return {1, 0, palette(5)};
-        case 11: return {0, 0, palette(7)};
-        default: return {0, 0, palette(0)};
-    }
-}
+// The glyph colour of a push button or a gravity button, by command.
+const colour& glyphOf(std::int64_t id) { return palette(commandInfoOf(id).glyph); }
 
 // How many texts a cell of this kind adds.
 std::size_t textsOf(std::int64_t kind) {
@@ -179,7 +137,7 @@ private:
             ball3D(cv_, true, gx, cy, gr, 0.5, quitGlyph);
             cv_.fillCircle(gx, cy, 0.4 * gr, 1, white);
         } else {
-            ball3D(cv_, true, gx, cy, gr, 0.3, buttonGlyph(c.id));
+            ball3D(cv_, true, gx, cy, gr, 0.3, glyphOf(c.id));
         }
         text(c.label, c.x + 33 * s, c.y, c.w - 38 * s, c.h, ink, true);
     }
@@ -190,8 +148,8 @@ private:
                         hovered ? colHoverBottom : colFaceBottom);
         if (hovered) focusFrame(c);
 
-        const int setting = toggleSetting(c.id);
-        const bool on = setting >= 0 && st_.on[static_cast<std::size_t>(setting)];
+        const setting shown = commandInfoOf(c.id).shows;
+        const bool on = shown != setting::none && st_.on[static_cast<std::size_t>(shown)];
         // The half-width cells get the small switch.
         const bool small = c.w < 150 * s;
         const double sw = small ? 34 * s : 60 * s;
@@ -214,8 +172,8 @@ private:
     // The button of the gravity in force looks pressed in, whatever the hover.
     void gravity(const cell& c, bool hovered) {
         const double s = s_, T = T_;
-        const gravityButton b = gravityFor(c.id);
-        const bool active = std::abs(st_.gx - b.dx) < 0.01 && std::abs(st_.gy - b.dy) < 0.01;
+        const commandInfo& b = commandInfoOf(c.id);
+        const bool active = std::abs(st_.gx - b.gravX) < 0.01 && std::abs(st_.gy - b.gravY) < 0.01;
         const rgb& top = active ? colActiveTop : hovered ? colPaleTop : colFaceTop;
         const rgb& bottom = active ? colActiveBottom : hovered ? colPaleBottom : colFaceBottom;
         cv_.rectV(c.x, c.y, c.w, c.h, top, bottom);
@@ -225,13 +183,13 @@ private:
         const double gcx = c.x + c.w / 2 + o;
         const double gcy = c.y + c.h / 2 + o;
         const double gr = std::min(c.w, c.h) / 2 - 5 * s;
-        ball3D(cv_, !active, gcx, gcy, gr, 0.3, b.glyph);
-        if (c.id == 11) {
+        ball3D(cv_, !active, gcx, gcy, gr, 0.3, glyphOf(c.id));
+        if (b.id == command::zeroGravity) {
             cv_.fillCircle(gcx, gcy, 7.5 * s, 0.85, colDark);
             cv_.fillCircle(gcx, gcy, 5.2 * s, 0.95, white);
         } else {
-            cv_.arrow(gcx + s, gcy + s, b.dx, b.dy, 8.4 * s, colDark);
-            cv_.arrow(gcx, gcy, b.dx, b.dy, 8.4 * s, white);
+            cv_.arrow(gcx + s, gcy + s, b.gravX, b.gravY, 8.4 * s, colDark);
+            cv_.arrow(gcx, gcy, b.gravX, b.gravY, 8.4 * s, white);
         }
     }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "menu/canvas.h"
+#include "menu/command_table.h"
 #include "menu/layout.h"
 #include "menu/masks.h"
 
@@ -19,8 +20,7 @@ struct menuState {
     std::int64_t hover = -1;  // index of the hovered cell, or -1
     double gx = 0;            // gravity now in force
     double gy = 0;
-    // magnetOn, collideOn, bouncyOn, slowMo, frozen, windOn, iconsOn, ditherOn
-    std::array<bool, 8> on{};
+    std::array<bool, settingCount> on{};  // by setting, what the switches show
     std::int64_t n = 0;  // live balls
 };
 

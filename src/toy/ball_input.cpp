@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "look/pattern.h"
 #include "menu/menu_window.h"
 #include "toy/lifecycle.h"
 #include "toy/world.h"
@@ -9,7 +10,7 @@
 namespace zibber {
 namespace {
 
-constexpr std::int64_t styleCount = 38;
+constexpr std::int64_t styleCount = patternCount;
 constexpr double wheelStep = 1.12;  // radius factor of one notch
 constexpr double wheelNotch = 120;
 

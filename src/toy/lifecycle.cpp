@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/rounding.h"
+#include "look/pattern.h"
 #include "look/surface.h"
 
 namespace zibber {
@@ -12,7 +13,7 @@ namespace zibber {
 namespace {
 
 constexpr double baseRadius = 62;  // px per unit of dpiScale
-constexpr std::int64_t styleCount = 38;
+constexpr std::int64_t styleCount = patternCount;
 constexpr double idleTumble = 1.9;  // rad/s
 constexpr double maxInitialSpin = 3;  // rad/s
 constexpr std::uint32_t ballExStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;

@@ -5,7 +5,9 @@
 #include <numbers>
 #include <vector>
 
+#include "core/always_inline.h"
 #include "core/lanes.h"
+#include "core/walls.h"
 
 namespace zibber {
 
@@ -73,7 +75,7 @@ struct frameMotion {
     bool magnetOn;
     double magnetMax;
     double bounce;
-    bool pullLeft, pullRight, pullUp, pullDown;  // the edges gravity presses against
+    gravityPulls pull;
     double rest, limit;
 
     frameMotion(const world& w, double dt, double cursorX, double cursorY)
@@ -93,10 +95,7 @@ struct frameMotion {
           magnetOn(w.magnetOn),
           magnetMax(magnetCap * d),
           bounce(w.bouncyOn ? wallBounceBouncy : wallBounce),
-          pullLeft(w.gravX < 0),
-          pullRight(w.gravX > 0),
-          pullUp(w.gravY < 0),
-          pullDown(w.gravY > 0),
+          pull(pullsOf(w.gravX, w.gravY)),
           rest(restSpeed * d),
           limit(speedLimit * d) {}
 };
@@ -104,8 +103,9 @@ struct frameMotion {
 // Everything of a step but the turn: whether the ball turns at all. The
 // ball's numbers are worked on as locals and stored once at the end, so that
 // no store to the ball makes the compiler read the frame's numbers again.
-// (Inline: a call per ball costs more than the copy for integrate.)
-inline bool moveWithoutTurning(ball& b, const frameMotion& f) {
+// (Inline: a call per ball costs more than the copy for integrate, and the
+// compiler's own judgement would call it.)
+ZIBBER_ALWAYS_INLINE bool moveWithoutTurning(ball& b, const frameMotion& f) {
     const double dt = f.dt;
     const double side = static_cast<double>(b.size);
     const double r = b.r;
@@ -158,60 +158,17 @@ inline bool moveWithoutTurning(ball& b, const frameMotion& f) {
         x = x + vx * dt;
         y = y + vy * dt;
 
-        // Walls in a fixed order, each seeing the position the previous one
-        // left; a ball already leaving a wall is only clamped.
-        const double e = f.bounce;
-        const bool hitLeft = x <= minX;
-        if (hitLeft) {
-            x = minX;
-            if (vx < 0) vx = -vx * e;
-        }
-        const bool hitRight = x >= maxX;
-        if (hitRight) {
-            x = maxX;
-            if (vx > 0) vx = -vx * e;
-        }
-        const bool hitTop = y <= minY;
-        if (hitTop) {
-            y = minY;
-            if (vy < 0) vy = -vy * e;
-        }
-        const bool hitBottom = y >= maxY;
-        if (hitBottom) {
-            y = maxY;
-            if (vy > 0) vy = -vy * e;
-        }
-
-        // On the edge gravity presses against the ball rolls without sliding,
-        // and a rebound too weak to matter ends the bouncing.
-        const double fr = f.step.friction;
-        const double rest = f.rest;
-        bool rolled = false;
-        if (hitBottom && f.pullDown) {
-            vx = vx * fr;
-            if (std::abs(vy) < rest) vy = 0;
-            omega = vx / r;
-            rolled = true;
-        }
-        if (hitTop && f.pullUp) {
-            vx = vx * fr;
-            if (std::abs(vy) < rest) vy = 0;
-            omega = -vx / r;
-            rolled = true;
-        }
-        if (hitLeft && f.pullLeft) {
-            vy = vy * fr;
-            if (std::abs(vx) < rest) vx = 0;
-            omega = vy / r;
-            rolled = true;
-        }
-        if (hitRight && f.pullRight) {
-            vy = vy * fr;
-            if (std::abs(vx) < rest) vx = 0;
-            omega = -vy / r;
-            rolled = true;
-        }
-        if (!rolled) omega = omega * f.step.freeSpin;
+        // On the edge gravity presses against the ball rolls without sliding.
+        const wallHits hit = bounceOffWalls(x, y, vx, vy, minX, maxX, minY, maxY, f.bounce);
+        const auto roll = [&](floorWall floor) {
+            switch (floor) {
+                case floorWall::bottom: omega = vx / r; break;
+                case floorWall::top: omega = -vx / r; break;
+                case floorWall::left: omega = vy / r; break;
+                case floorWall::right: omega = -vy / r; break;
+            }
+        };
+        if (!slideOnFloors(hit, f.pull, vx, vy, f.step.friction, f.rest, roll)) omega = omega * f.step.freeSpin;
 
         const double t = f.step.tumble;
         wx = wx * t;

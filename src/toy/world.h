@@ -32,7 +32,7 @@ struct ball {
     double wx = 0, wy = 0;
     bool dragging = false;
     bool placed = false;
-    std::int64_t style = 0;  // 0..37; 0 is the plain style
+    std::int64_t style = 0;  // 0 to patternCount - 1; 0 is the plain style
     handle hwnd = 0;
     std::int64_t sx = 0, sy = 0;
     mat3 rot;

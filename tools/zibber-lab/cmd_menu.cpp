@@ -21,13 +21,13 @@ namespace {
 // Large enough for any real display, small enough to stay in memory.
 constexpr double maxDpiScale = 8;
 
-std::array<bool, 8> parseFlags(const std::string& text) {
-    if (text.size() != 8 || text.find_first_not_of("01") != std::string::npos) {
+std::array<bool, settingCount> parseFlags(const std::string& text) {
+    if (text.size() != settingCount || text.find_first_not_of("01") != std::string::npos) {
         throw usageError{"--on: expected eight characters, each 0 or 1 (magnet, collide, bouncy, slow-mo, "
                          "freeze, wind, icons, dither), got " + text};
     }
-    std::array<bool, 8> on{};
-    for (std::size_t i = 0; i < 8; ++i) on[i] = text[i] == '1';
+    std::array<bool, settingCount> on{};
+    for (std::size_t i = 0; i < settingCount; ++i) on[i] = text[i] == '1';
     return on;
 }
 

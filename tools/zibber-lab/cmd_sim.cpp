@@ -27,6 +27,7 @@
 #include "fakewin/fakewin.h"
 #include "lab.h"
 #include "lab_world.h"
+#include "look/pattern.h"
 #include "toy/tick.h"
 #include "toy/world.h"
 
@@ -206,7 +207,7 @@ scenario readScenario(const std::string& path) {
             num("idleY", b.idleY, -mostMagnitude, mostMagnitude);
             num("offX", b.offX, -mostMagnitude, mostMagnitude);
             num("offY", b.offY, -mostMagnitude, mostMagnitude);
-            rd.optional(v, "style", [&](const json& x) { b.style = rd.integer(x, at(where, "style"), 0, 37); });
+            rd.optional(v, "style", [&](const json& x) { b.style = rd.integer(x, at(where, "style"), 0, patternCount - 1); });
             rd.optional(v, "dragging", [&](const json& x) { b.dragging = rd.flag(x, at(where, "dragging")); });
             rd.optional(v, "rot", [&](const json& x) {
                 const std::string w = at(where, "rot");

@@ -43,9 +43,9 @@ vec3 spherePoint(int i, int n) {
 
 }  // namespace
 
-TEST_CASE("style 0 and every number outside 1..37 give col unchanged") {
+TEST_CASE("style 0 and every number outside 1 to patternCount - 1 give col unchanged") {
     const colour odd = {1.5, -0.25, 0.0};
-    for (std::int64_t style : {std::int64_t{0}, std::int64_t{38}, std::int64_t{-1}, std::int64_t{1000},
+    for (std::int64_t style : {std::int64_t{0}, patternCount, std::int64_t{-1}, std::int64_t{1000},
                                std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
         CAPTURE(style);
         for (vec3 p : {vec3{0, 0, 1}, vec3{0.6, -0.8, 0}, vec3{-0.36, 0.48, -0.8}}) {
@@ -229,7 +229,7 @@ TEST_CASE("pattern styles give these exact colours at sample points") {
 }
 
 TEST_CASE("only the styles that use the ball's colours change with them") {
-    const std::array<bool, 38> usesColours = {
+    const std::array<bool, patternCount> usesColours = {
         true,  true,  true,  true,  true,  true,  false, true,  true,  true,   // 0-9
         true,  true,  false, true,  true,  true,  true,  false, false, false,  // 10-19
         true,  false, false, false, false, false, false, true,  false, true,   // 20-29

@@ -12,6 +12,7 @@
 #include "unit/toy/physics_fixture.h"
 
 using namespace zibber;
+using zibber::testing::checkSameMotion;
 using zibber::testing::physicsWorld;
 
 namespace {
@@ -146,11 +147,7 @@ TEST_CASE("collide: every number is the plain formula's, to the bit") {
                 collidePlainly(wantA, wantB, bouncy ? 0.99 : 0.88, 60 * dpiScale);
                 collide(*a, *b);
                 for (const auto& [got, want] : {std::pair{a.get(), &wantA}, std::pair{b.get(), &wantB}}) {
-                    CHECK(std::bit_cast<std::uint64_t>(got->x) == std::bit_cast<std::uint64_t>(want->x));
-                    CHECK(std::bit_cast<std::uint64_t>(got->y) == std::bit_cast<std::uint64_t>(want->y));
-                    CHECK(std::bit_cast<std::uint64_t>(got->vx) == std::bit_cast<std::uint64_t>(want->vx));
-                    CHECK(std::bit_cast<std::uint64_t>(got->vy) == std::bit_cast<std::uint64_t>(want->vy));
-                    CHECK(std::bit_cast<std::uint64_t>(got->omega) == std::bit_cast<std::uint64_t>(want->omega));
+                    checkSameMotion(*got, *want);
                 }
             }
         }
@@ -299,14 +296,7 @@ TEST_CASE("collideAll: a crowded pass gives exactly what sorting and colliding p
             for (std::size_t k = 0; k < plain.size(); ++k) {
                 CAPTURE(pass);
                 CAPTURE(k);
-                const ball& got = *pw.w.sortedBalls[k];
-                const ball& want = *plain[k];
-                CHECK(got.r == want.r);
-                CHECK(got.x == want.x);
-                CHECK(got.y == want.y);
-                CHECK(got.vx == want.vx);
-                CHECK(got.vy == want.vy);
-                CHECK(got.omega == want.omega);
+                checkSameMotion(*pw.w.sortedBalls[k], *plain[k]);
             }
         }
     }

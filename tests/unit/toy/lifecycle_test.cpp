@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "look/pattern.h"
 #include "toy/lifecycle.h"
 #include "unit/toy/physics_fixture.h"
 
@@ -32,7 +33,7 @@ TEST_CASE("spawn: random look in a fixed order, its own top-most window, drawn, 
         const double r = (0.75 + 0.4 * replay.uniform()) * 62;
         colour col{}, col2{};
         pickColorPair(replay, col, col2);
-        const std::int64_t style = replay.below(38);
+        const std::int64_t style = replay.below(patternCount);
         const mat3 rot = randomRot(replay);
         const double phase = 2 * std::numbers::pi * replay.uniform();
         const double omega = 3 * (2 * replay.uniform() - 1);

@@ -10,6 +10,7 @@
 #include "unit/toy/physics_fixture.h"
 
 using namespace zibber;
+using zibber::testing::checkSameMotion;
 using zibber::testing::physicsWorld;
 
 namespace {
@@ -288,16 +289,7 @@ TEST_CASE("moveBalls: each ball exactly as its own integrate, frozen ones only i
             }
             for (std::size_t k = 0; k < copies.size(); ++k) {
                 CAPTURE(k);
-                const ball& got = *pw.w.balls[k];
-                const ball& want = *copies[k];
-                CHECK(got.x == want.x);
-                CHECK(got.y == want.y);
-                CHECK(got.vx == want.vx);
-                CHECK(got.vy == want.vy);
-                CHECK(got.omega == want.omega);
-                CHECK(got.wx == want.wx);
-                CHECK(got.wy == want.wy);
-                CHECK(got.rot == want.rot);
+                checkSameMotion(*pw.w.balls[k], *copies[k]);
             }
         }
     }

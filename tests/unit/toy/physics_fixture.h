@@ -2,12 +2,36 @@
 // make balls without the randomness of spawning.
 #pragma once
 
+#include <doctest/doctest.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "fakewin/fakewin.h"
 #include "toy/world.h"
 
 namespace zibber::testing {
+
+// Checks that two balls moved alike to the bit, a -0 told from a +0: radius,
+// position, velocity, spin, tumble and orientation.
+inline void checkSameMotion(const ball& got, const ball& want) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    static constexpr std::pair<const char*, double ball::*> fields[] = {
+        {"r", &ball::r},         {"x", &ball::x},   {"y", &ball::y},   {"vx", &ball::vx},
+        {"vy", &ball::vy},       {"omega", &ball::omega}, {"wx", &ball::wx}, {"wy", &ball::wy},
+    };
+    for (const auto& [name, field] : fields) {
+        CAPTURE(name);
+        CHECK(bits(got.*field) == bits(want.*field));
+    }
+    for (std::size_t k = 0; k < got.rot.m.size(); ++k) {
+        CAPTURE(k);
+        CHECK(bits(got.rot.m[k]) == bits(want.rot.m[k]));
+    }
+}
 
 struct physicsWorld {
     fake::fakeWin fw;
