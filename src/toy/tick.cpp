@@ -138,8 +138,14 @@ void tick() {
 
     pollHotkeys();
 
+    // The cursor reaches the motion only through a ball in the hand or the
+    // magnet's pull, which a frozen world does not feel. Other frames leave it
+    // unasked: under Wine every query is a round trip to the server, most of
+    // what a frame at rest would cost.
+    bool cursorUsed = w.magnetOn && !w.frozen;
+    for (std::size_t k = 0; !cursorUsed && k < w.balls.size(); ++k) cursorUsed = w.balls[k]->dragging;
     point cursor{0, 0};
-    win->GetCursorPos(&cursor);
+    if (cursorUsed) win->GetCursorPos(&cursor);
     const auto cursorX = static_cast<double>(cursor.X);
     const auto cursorY = static_cast<double>(cursor.Y);
 
