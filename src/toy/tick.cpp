@@ -27,7 +27,6 @@ constexpr double longestStep = 0.033;    // s, so that a stall is no leap
 constexpr double slowMotion = 0.25;
 constexpr std::int64_t workAreaEvery = 120;  // frames
 constexpr std::int64_t topmostEvery = 240;   // frames
-constexpr std::int64_t redrawBudgetNs = 5'000'000;
 
 double measureStep(world& w) {
     const std::int64_t now = win->monotonicNs();
