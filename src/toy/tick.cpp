@@ -8,6 +8,7 @@
 #include "icons/icon_physics.h"
 #include "look/surface.h"
 #include "toy/collisions.h"
+#include "toy/frame_stats.h"
 #include "toy/hotkeys.h"
 #include "toy/motion.h"
 #include "toy/world.h"
@@ -54,7 +55,11 @@ inline void prefetchHead([[maybe_unused]] const ball* b) {
 }
 
 void redraw(ball& b) {
-    b.draw();
+    {
+        const frameStats::timed drawing(frameStats::phase::draw);
+        b.draw();
+    }
+    const frameStats::timed presenting(frameStats::phase::present);
     presentLayered(b.hwnd, b.memDC, b.size, b.size);
 }
 
@@ -90,6 +95,7 @@ void redrawWithinBudget(world& w, const std::vector<std::size_t>& stale) {
 void moveWindows(world& w, bool reassertTopmost) {
     const std::vector<ball*>& moved = w.movedBalls;
     if (moved.empty()) return;
+    const frameStats::timed moving(frameStats::phase::move, static_cast<std::int64_t>(moved.size()));
     const std::uint32_t flags = reassertTopmost ? (SWP_NOSIZE | SWP_NOACTIVATE)
                                                 : (SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     bool batched = false;
@@ -121,6 +127,7 @@ void moveWindows(world& w, bool reassertTopmost) {
 }  // namespace
 
 void tick() {
+    const frameStats::wholeFrame measured;
     world& w = *theWorld;
 
     double dt = measureStep(w);

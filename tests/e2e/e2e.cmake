@@ -23,6 +23,18 @@ target_link_options(zibber-probe PRIVATE -municode)
 add_executable(zibber-frame-baseline WIN32 ${CMAKE_CURRENT_LIST_DIR}/frame_baseline.cpp)
 target_link_options(zibber-frame-baseline PRIVATE -municode)
 
+# The toy built to measure its frame (scripts/frame-rate.sh): it counts frames
+# and the time of their phases and reports them once a second. Named as the
+# toy, so that the probe and the scenarios find it as they find the toy, but
+# kept in a folder of its own, away from the program that ships.
+add_executable(zibber-frame-stats WIN32 ${PROJECT_SOURCE_DIR}/src/platform/windows/winmain.cpp
+  ${PROJECT_SOURCE_DIR}/src/toy/tick.cpp ${CMAKE_CURRENT_LIST_DIR}/frame_stats.cpp ${ZIBBER_RESOURCES})
+target_compile_definitions(zibber-frame-stats PRIVATE ZIBBER_FRAME_STATS)
+target_link_libraries(zibber-frame-stats PRIVATE zibber_binding)
+target_link_options(zibber-frame-stats PRIVATE -municode)
+set_target_properties(zibber-frame-stats PROPERTIES OUTPUT_NAME zibber
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/frame-stats)
+
 # zibber_e2e(NAME MODULE:FUNCTION [DPI N]): one end-to-end scenario, a Python
 # function in tests/e2e/scenarios/MODULE.py run against a fresh zibber.exe on
 # the test display (in a prefix of its own when DPI is given). What it saw is
