@@ -65,6 +65,14 @@ zibber_e2e(ball-close-keys balls:close_keys)
 zibber_e2e(ball-bad-input balls:bad_input)
 zibber_e2e(balls-at-144-dpi balls:high_dpi DPI 144)
 
+# The measuring build reports its counts once a second, and they add up.
+add_test(NAME e2e-frame-stats-report
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/e2e-run.sh --
+          ${ZIBBER_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/run_scenario.py frame_rate:reports_each_second
+          --exe $<TARGET_FILE:zibber-frame-stats> --probe $<TARGET_FILE:zibber-probe>
+          --out ${PROJECT_BINARY_DIR}/e2e/frame-stats-report)
+set_tests_properties(e2e-frame-stats-report PROPERTIES TIMEOUT 180 RESOURCE_LOCK zibber-display)
+
 # The desktop icons: a fixture that plays the desktop shell (Wine has none),
 # a driver that runs the toy's desktop connection on its own, and the
 # scenarios that run them (and the toy) together.

@@ -126,3 +126,29 @@ def frame_rate(session):
         check(toy.running(), "the toy ended")
     with open(session.path("frame-rate.json"), "w") as f:
         json.dump(rows, f, indent=1)
+
+
+def reports_each_second(session):
+    """The measuring build reports once a second, and its counts add up: the
+    phases lie within the frames, the frames within the wall time; the balls
+    falling at the start are moved and, once at rest, no longer are."""
+    path = session.path("frame-stats.jsonl")
+    if os.path.exists(path):
+        os.remove(path)
+    os.environ["ZIBBER_FRAME_STATS"] = session._windows_path(path)
+    reports = Reports(path)
+    session.start_toy()
+    session.wait_for("three ball windows", lambda s: len(s.balls) == 3 and s, 60)
+    lines = [reports.after(i, 30) for i in range(3)]
+    # The balls come to rest within a few seconds.
+    lines += [reports.after(15, 60)]
+    for line in lines:
+        session.log(json.dumps(line))
+        check(line["balls"] == 3, f"{line['balls']} balls reported")
+        check(1000 <= line["ms"] < 5000, f"a report after {line['ms']} ms")
+        check(line["frames"] > 0, "no frames counted")
+        phases = line["drawMs"] + line["presentMs"] + line["moveMs"]
+        check(0 <= phases <= line["frameMs"] <= line["ms"], f"the counts do not add up: {line}")
+        check(line["draws"] == line["presents"], f"draws and presents differ: {line}")
+    check(any(line["moves"] > 0 for line in lines[:3]), "no window moved while the balls fell")
+    check(lines[-1]["moves"] in (0, 3), f"windows moved at rest: {lines[-1]}")
