@@ -7,7 +7,8 @@
 # and the time between frames. Once in a prefix where Wine gives layered
 # windows their shape, as the toy shows on a desktop, then in one where it
 # shows them as plain rectangles (see scripts/soak.sh).
-#   bash scripts/frame-rate.sh [COUNTS]   (COUNTS: comma-separated, default 3,100,250,500)
+#   bash scripts/frame-rate.sh [COUNTS]   (COUNTS: rising, comma-separated, 3 to 500;
+#                                          default 3,100,250,500)
 # ZIBBER_SCREEN sets the display (default 1920x1080x24). Builds what it needs.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,8 +17,12 @@ counts=${1:-3,100,250,500}
 case "$counts" in
   *[!0-9,]* | '' | ,* | *, | *,,*) echo "frame-rate: COUNTS must be whole numbers between commas, not '$counts'" >&2; exit 2 ;;
 esac
+# Balls are only ever added: the counts must rise.
+last=2
 for n in ${counts//,/ }; do
   if [ "$n" -lt 3 ] || [ "$n" -gt 500 ]; then echo "frame-rate: a count must lie in 3..500, not $n" >&2; exit 2; fi
+  if [ "$n" -le "$last" ]; then echo "frame-rate: the counts must rise, and $n follows $last" >&2; exit 2; fi
+  last=$n
 done
 bash scripts/setup.sh || exit 1
 build="$root/build/windows"
@@ -32,6 +37,7 @@ export ZIBBER_FRAME_COUNTS=$counts
 export ZIBBER_SCREEN=${ZIBBER_SCREEN:-1920x1080x24}
 unset ZIBBER_WINE_READY
 
+mkdir -p "$build/e2e"
 status=0
 for prefix in shaped unshaped; do
   flag=""
