@@ -56,6 +56,18 @@ class Reports:
         return self.after(len(self.all()), timeout)["balls"]
 
 
+def start_measured(session):
+    """Starts the measuring build with its reports going to a fresh file of
+    the session; returns the toy and its reports once its three balls show."""
+    path = session.path("frame-stats.jsonl")
+    if os.path.exists(path):
+        os.remove(path)
+    os.environ["ZIBBER_FRAME_STATS"] = session._windows_path(path)
+    toy = session.start_toy()
+    session.wait_for("three ball windows", lambda s: len(s.balls) == 3 and s, 60)
+    return toy, Reports(path)
+
+
 def command(session, item):
     """Opens the menu on a ball and carries out `item` there, by the
     messages that a click on the ball and one on the item would end with."""
@@ -102,13 +114,7 @@ def row(balls, s):
 
 
 def frame_rate(session):
-    path = session.path("frame-stats.jsonl")
-    if os.path.exists(path):
-        os.remove(path)
-    os.environ["ZIBBER_FRAME_STATS"] = session._windows_path(path)
-    reports = Reports(path)
-    toy = session.start_toy()
-    session.wait_for("three ball windows", lambda s: len(s.balls) == 3 and s, 60)
+    toy, reports = start_measured(session)
     rows = []
     for target in counts():
         bring_to(session, reports, target)
@@ -132,13 +138,7 @@ def reports_each_second(session):
     """The measuring build reports once a second, and its counts add up: the
     phases lie within the frames, the frames within the wall time; the balls
     falling at the start are moved and, once at rest, no longer are."""
-    path = session.path("frame-stats.jsonl")
-    if os.path.exists(path):
-        os.remove(path)
-    os.environ["ZIBBER_FRAME_STATS"] = session._windows_path(path)
-    reports = Reports(path)
-    session.start_toy()
-    session.wait_for("three ball windows", lambda s: len(s.balls) == 3 and s, 60)
+    _, reports = start_measured(session)
     lines = [reports.after(i, 30) for i in range(3)]
     # The balls come to rest within a few seconds.
     lines += [reports.after(15, 60)]
