@@ -368,6 +368,8 @@ TEST_CASE("the icons of a running toy go home when it faults, and when the syste
         theWorld = &w;
         startUp();
         REQUIRE(w.desk.ok);
+        // A fault in the frame's timer procedure is not hidden by the system.
+        CHECK_FALSE(fw.timerFaultsHidden);
         for (deskIcon& ic : w.desk.icons) w.desk.setPos(ic.idx, 900, 900);
         fw.runPending();
         c.end(fw, w);
