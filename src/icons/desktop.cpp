@@ -419,17 +419,32 @@ bool applyRecovery(desktop& d) {
         const recoveryRecord::home& h = record->homes[k];
         return homeTarget{match[k], std::int64_t{h.x} + shift.X, std::int64_t{h.y} + shift.Y};
     };
+    // The styles may be back already (the copy that left the record put
+    // them back, but not every icon): an arranging view would not take the
+    // homes.
+    if (!shellAnswers(d)) {
+        detach(d);
+        return false;
+    }
+    const std::intptr_t style = win->GetWindowLongPtrW(d.lv, GWL_STYLE);
+    win->SetWindowLongPtrW(d.lv, GWL_STYLE, style & ~kAutoArrange);
+    d.send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SNAPTOGRID, 0);
     for (std::size_t k = 0; k < match.size(); ++k) {
         const homeTarget t = targetOf(k);
         if (t.idx >= 0) d.setPos(t.idx, t.x, t.y);
     }
     win->sleepMs(kRestorePauseMs);
     bool done = sendHomes(d, match.size(), targetOf, deadline);
-    if (done) {
-        const std::intptr_t style = win->GetWindowLongPtrW(d.lv, GWL_STYLE);
-        const std::intptr_t wanted = (style & ~kAutoArrange) | (record->autoArrange ? kAutoArrange : 0);
-        done = restoreStyles(d, wanted, record->snapToGrid ? kSnapToGrid : 0, deadline);
-    }
+    // The user's two settings, however the homes went.
+    const std::intptr_t wanted = (style & ~kAutoArrange) | (record->autoArrange ? kAutoArrange : 0);
+    done = restoreStyles(d, wanted, record->snapToGrid ? kSnapToGrid : 0, deadline) && done;
+    // A home whose item could not be told among labels that were not read
+    // may still be wanted: the record stays, and nothing is taken for a
+    // home meanwhile.
+    const bool unreadLabels =
+        std::any_of(now->labels.begin(), now->labels.end(), [](const std::u16string& l) { return l.empty(); });
+    const bool allFound = std::all_of(match.begin(), match.end(), [](std::int64_t at) { return at >= 0; });
+    if (!allFound && unreadLabels) done = false;
     detach(d);
     if (done) deleteRecovery();
     return done;

@@ -265,6 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shell) {
         shell->shell().answer();
         shell->shell().busy = false;
+        shell->shell().shortReads = 0;
     }
     w.desk.restore();
     fw.runPending();
@@ -276,6 +277,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         initWorld(next);
         theWorld = &next;
         next.desk.init();
+        if (trace) {
+            std::fprintf(stderr, "  next copy: connected %d, icons %zu, record %s\n", next.desk.ok ? 1 : 0,
+                         next.desk.icons.size(), fw.registry.empty() ? "gone" : "left");
+        }
         next.desk.restore();
         fw.runPending();
         theWorld = &w;

@@ -532,3 +532,23 @@ TEST_CASE("a label unread at restore does not hide that another file took the in
     // The new file stands where it came; everything else is home.
     CHECK(xs(*s.shell) == std::vector<std::int32_t>{0, 600, 150, 225});
 }
+
+TEST_CASE("a record left with the styles already back still gets its icons home in an arranging view") {
+    deskScene s(fourItems());
+    // Icons away, auto-arrange and snap-to-grid on again, and the record of
+    // a copy that could not tell every icon.
+    for (point& p : s.shell->items) p.Y = 500;
+    recoveryRecord r;
+    r.autoArrange = r.snapToGrid = true;
+    r.homes = {{u"Notes.txt", 0, 0, 10}, {u"Recycle Bin", 2, 150, 10}};
+    writeRecovery(r);
+    s.w.desk.init();
+    REQUIRE(s.w.desk.ok);
+    s.w.desk.restore();
+    s.fw.runPending();
+    CHECK(s.shell->items[0].Y == 10);
+    CHECK(s.shell->items[2].Y == 10);
+    CHECK(s.shell->items[1].Y == 500);  // not in the record: left alone
+    CHECK(s.shell->style() == kArranged);
+    CHECK(s.fw.registry.empty());
+}
