@@ -10,7 +10,7 @@
 #include "core/lanes.h"
 #include "core/rounding.h"
 #include "core/walls.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/rounding.h"
 #include "look/pattern.h"
 #include "look/surface.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 

@@ -7,7 +7,7 @@
 
 #include "core/rounding.h"
 #include "look/estimates.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 

@@ -3,8 +3,8 @@
 // the next frame fault (an illegal instruction, which nothing in the toy or
 // in the system's dispatch handles), so a test can watch what a crash leaves
 // on the desktop. Built for the tests only, never shipped.
+#include "app/startup.h"
 #include "platform/windows/binding.h"
-#include "toy/startup.h"
 
 #include "platform/windows/windows_headers.h"
 

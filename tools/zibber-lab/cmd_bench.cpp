@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tick.h"
 #include "core/rounding.h"
 #include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
@@ -34,8 +35,7 @@
 #include "menu/layout.h"
 #include "menu/masks.h"
 #include "menu/paint.h"
-#include "toy/tick.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::lab {
 namespace {

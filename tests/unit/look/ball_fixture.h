@@ -6,7 +6,7 @@
 
 #include "fakewin/fakewin.h"
 #include "look/surface.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::testing {
 

@@ -1,16 +1,16 @@
-#include "toy/tick.h"
+#include "app/tick.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "app/hotkeys.h"
 #include "core/rounding.h"
 #include "icons/icon_physics.h"
 #include "look/surface.h"
-#include "toy/collisions.h"
-#include "toy/hotkeys.h"
-#include "toy/motion.h"
-#include "toy/world.h"
+#include "physics/collisions.h"
+#include "physics/motion.h"
+#include "world/world.h"
 
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)
 #include <xmmintrin.h>

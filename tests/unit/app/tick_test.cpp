@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "toy/tick.h"
-#include "unit/toy/physics_fixture.h"
+#include "app/tick.h"
+#include "unit/physics/physics_fixture.h"
 
 using namespace zibber;
 using zibber::testing::physicsWorld;

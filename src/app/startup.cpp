@@ -1,15 +1,15 @@
-#include "toy/startup.h"
+#include "app/startup.h"
 
 #include <cstdint>
 
+#include "app/ball_input.h"
+#include "app/lifecycle.h"
+#include "app/tick.h"
 #include "core/rounding.h"
 #include "icons/desktop.h"
 #include "menu/menu_window.h"
-#include "toy/ball_input.h"
-#include "toy/lifecycle.h"
-#include "toy/motion.h"
-#include "toy/tick.h"
-#include "toy/world.h"
+#include "physics/motion.h"
+#include "world/world.h"
 
 namespace zibber {
 

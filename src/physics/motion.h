@@ -3,7 +3,7 @@
 // balls.
 #pragma once
 
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "toy/motion.h"
-#include "unit/toy/physics_fixture.h"
+#include "physics/motion.h"
+#include "unit/physics/physics_fixture.h"
 
 using namespace zibber;
 using zibber::testing::checkSameMotion;

@@ -1,4 +1,4 @@
-#include "toy/lifecycle.h"
+#include "app/lifecycle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // nearly sorted from frame to frame, and the resolution of one pair.
 #pragma once
 
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 

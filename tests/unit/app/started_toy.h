@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include "app/startup.h"
 #include "fakewin/fakewin.h"
-#include "toy/startup.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::testing {
 

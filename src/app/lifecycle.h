@@ -1,7 +1,7 @@
 // Creating and removing balls.
 #pragma once
 
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 

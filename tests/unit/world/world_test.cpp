@@ -3,7 +3,7 @@
 #include <set>
 
 #include "fakewin/fakewin.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 using namespace zibber;
 

@@ -1,4 +1,4 @@
-#include "toy/world.h"
+#include "world/world.h"
 
 #include <cmath>
 

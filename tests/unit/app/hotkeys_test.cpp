@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "toy/hotkeys.h"
-#include "unit/toy/physics_fixture.h"
+#include "app/hotkeys.h"
+#include "unit/physics/physics_fixture.h"
 
 using namespace zibber;
 using zibber::testing::physicsWorld;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/lifecycle.h"
 #include "look/pattern.h"
-#include "toy/lifecycle.h"
-#include "unit/toy/physics_fixture.h"
+#include "unit/physics/physics_fixture.h"
 
 using namespace zibber;
 using zibber::testing::physicsWorld;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "app/lifecycle.h"
+#include "app/tick.h"
 #include "core/rounding.h"
-#include "toy/lifecycle.h"
-#include "toy/motion.h"
-#include "toy/tick.h"
+#include "physics/motion.h"
 #include "unit/core/rotation_checks.h"
-#include "unit/toy/physics_fixture.h"
+#include "unit/physics/physics_fixture.h"
 
 using namespace zibber;
 using zibber::testing::orthoError;

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/ball_input.h"
+#include "app/tick.h"
 #include "menu/menu_window.h"
 #include "started_toy.h"
-#include "toy/ball_input.h"
-#include "toy/tick.h"
 
 using namespace zibber;
 using testing::startedToy;

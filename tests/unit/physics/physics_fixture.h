@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "fakewin/fakewin.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::testing {
 

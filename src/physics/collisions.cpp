@@ -1,4 +1,4 @@
-#include "toy/collisions.h"
+#include "physics/collisions.h"
 
 #include <cmath>
 #include <utility>

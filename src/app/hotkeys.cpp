@@ -1,7 +1,7 @@
-#include "toy/hotkeys.h"
+#include "app/hotkeys.h"
 
 #include "look/draw.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 

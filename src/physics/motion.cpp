@@ -1,4 +1,4 @@
-#include "toy/motion.h"
+#include "physics/motion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "toy/ball_input.h"
+#include "app/ball_input.h"
 
 #include <cmath>
 
+#include "app/lifecycle.h"
 #include "look/pattern.h"
 #include "menu/menu_window.h"
-#include "toy/lifecycle.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "toy/collisions.h"
-#include "unit/toy/physics_fixture.h"
+#include "physics/collisions.h"
+#include "unit/physics/physics_fixture.h"
 
 using namespace zibber;
 using zibber::testing::checkSameMotion;
