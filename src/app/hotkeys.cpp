@@ -1,6 +1,6 @@
 #include "app/hotkeys.h"
 
-#include "look/draw.h"
+#include "app/ball_window.h"
 #include "world/world.h"
 
 namespace zibber {

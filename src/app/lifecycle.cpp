@@ -6,7 +6,7 @@
 
 #include "core/rounding.h"
 #include "look/pattern.h"
-#include "look/surface.h"
+#include "platform/surfaces.h"
 
 namespace zibber {
 

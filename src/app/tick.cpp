@@ -7,9 +7,9 @@
 #include "app/hotkeys.h"
 #include "core/rounding.h"
 #include "icons/icon_physics.h"
-#include "look/surface.h"
 #include "physics/collisions.h"
 #include "physics/motion.h"
+#include "platform/surfaces.h"
 #include "world/world.h"
 
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)

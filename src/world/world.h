@@ -16,6 +16,7 @@
 #include "core/mat3.h"
 #include "core/random_source.h"
 #include "icons/desktop.h"
+#include "look/shading.h"
 #include "platform/win32_api.h"
 
 namespace zibber {
@@ -45,15 +46,13 @@ struct ball {
     handle memDC = 0;
     handle bmp = 0;
     std::span<std::uint32_t> px;  // the DIB section's own memory
-    std::vector<float> shade;
-    std::vector<float> spec;
-    std::vector<float> alphaA;
-    std::vector<float> nrm;  // x, y, z per pixel
+    shadingMaps maps;
 
     // Whether the pixels are out of date with the orientation.
     bool rotChanged() const;
 
-    // Defined with motion, surfaces and drawing.
+    // Defined with motion (physics/motion.cpp) and with the ball's window
+    // (app/ball_window.cpp).
     void integrate(double dt, double cursorX, double cursorY);
     void initSurface();
     void freeSurface();
@@ -74,11 +73,19 @@ std::int64_t ballSizeFor(double r, double dpiScale);
 // entry nor a neighbour of it.
 void pickColorPair(randomSource& random, colour& col, colour& col2);
 
+// What the frame's passes work in, kept from one frame to the next so that a
+// frame allocates nothing once the world has settled. Nothing in it outlives
+// the pass that fills it.
+struct frameScratch {
+    shadingScratch shading;  // building a ball's maps
+};
+
 struct world {
     std::vector<ballRef> balls;        // creation order
     std::vector<ballRef> sortedBalls;  // by the disc's left edge, kept by the collision pass
     std::unordered_map<handle, ballRef> ballByHwnd;
     std::vector<ball*> movedBalls;  // scratch, rebuilt by every frame; every ball in it is in balls
+    frameScratch scratch;
 
     rect workArea{0, 0, 0, 0};
     double dpiScale = 1.0;

@@ -151,7 +151,7 @@ drawFigures benchDraw(const method& how) {
     b.col2 = ballPalette[3];
     b.initSurface();
     drawFigures out;
-    out.visible = std::count_if(b.alphaA.begin(), b.alphaA.end(), [](float a) { return a > 0; });
+    out.visible = std::count_if(b.maps.alphaA.begin(), b.maps.alphaA.end(), [](float a) { return a > 0; });
     const std::vector<mat3> rots = benchOrientations();
     out.orientations = static_cast<std::int64_t>(rots.size());
     const double units = static_cast<double>(out.visible * out.orientations);

@@ -152,7 +152,7 @@ TEST_CASE("removeBall: out of all three holders in order, window and surface gon
     CHECK(pw.w.ballByHwnd.count(middleWindow) == 0);
     CHECK(pw.w.ballByHwnd.size() == 2);
     CHECK(pw.fw.find(middleWindow) == nullptr);
-    CHECK(middle->nrm.empty());
+    CHECK(middle->maps.nrm.empty());
     CHECK_FALSE(pw.fw.quitPosted);
 
     // Gone already: nothing is destroyed or freed twice.

@@ -1,54 +1,13 @@
-#include "look/surface.h"
+#include "look/shading.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "core/rounding.h"
 #include "look/estimates.h"
-#include "world/world.h"
 
 namespace zibber {
-
-dibSection newDIB(std::int64_t w, std::int64_t h) {
-    constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
-    // Also keeps w * h * 4 bytes within what a section can address.
-    if (w <= 0 || h <= 0 || w > most || h > most || w > most / 4 / h) return {};
-
-    bitmapInfoHeader header{};
-    header.Size = sizeof(bitmapInfoHeader);
-    header.Width = static_cast<std::int32_t>(w);
-    header.Height = static_cast<std::int32_t>(-h);  // negative: rows run top-down
-    header.Planes = 1;
-    header.Bits = 32;
-    header.Compression = BI_RGB;
-
-    handle dc = win->CreateCompatibleDC(0);
-    if (!dc) return {};
-    void* bits = nullptr;
-    handle bmp = win->CreateDIBSection(dc, &header, DIB_RGB_COLORS, &bits, 0, 0);
-    if (!bmp || !bits) {
-        if (bmp) win->DeleteObject(bmp);
-        win->DeleteDC(dc);
-        return {};
-    }
-    if (!win->SelectObject(dc, bmp)) {
-        // A context without the section could never show it.
-        win->DeleteDC(dc);
-        win->DeleteObject(bmp);
-        return {};
-    }
-    return {dc, bmp, {static_cast<std::uint32_t*>(bits), static_cast<std::size_t>(w * h)}};
-}
-
-void presentLayered(handle hwnd, handle source, std::int64_t w, std::int64_t h, std::optional<point> destination) {
-    const size extent{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
-    const point origin{0, 0};
-    const blendFunc blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    win->UpdateLayeredWindow(hwnd, 0, destination ? &*destination : nullptr, &extent, source, &origin, 0, &blend,
-                             ULW_ALPHA);
-}
 
 surfaceLight lightAt(double nx, double ny, double nz) {
     const double o = 1 - nz;
@@ -131,37 +90,14 @@ lightPair estimatedLight(lanes nx, lanes ny, lanes nz, lanes o2, lanes bounceRin
     return {(0.98 * diffuse + 0.2) * darken, sharp + sheen + glint + bounce + floorLight};
 }
 
-// The covered pixels of a row of the upper left quarter, one array per
-// field, with what their mirror images in the other quarters share: they lie
-// at the same distance from the centre.
-struct ringRow {
-    std::vector<std::int64_t> j;
-    std::vector<double> across;  // the normal's x, the mirror images' up to its sign
-    std::vector<double> nz;
-    std::vector<float> cover;
-    // The light's terms of o = 1 - nz:
-    std::vector<double> o2;      // 0.38 o^2, for the rim darkening
-    std::vector<double> bounce;  // 0.5 o^3
-    std::vector<double> floor;   // 0.14 o^1.4, or 0 where o is 0; one to spare for an odd pair
-
-    void clear() {
-        for (auto* v : {&across, &nz, &o2, &bounce, &floor}) v->clear();
-        j.clear();
-        cover.clear();
-    }
-    std::size_t size() const { return j.size(); }
-};
-
 }  // namespace
 
-void ball::initSurface() {
-    const std::int64_t n = size;
-    const dibSection dib = newDIB(n, n);
-    memDC = dib.dc;
-    bmp = dib.bmp;
-    px = dib.px;
-
+void buildShadingMaps(shadingMaps& maps, std::int64_t n, double r, shadingScratch& scratch) {
     const auto count = static_cast<std::size_t>(n > 0 ? n * n : 0);
+    std::vector<float>& shade = maps.shade;
+    std::vector<float>& spec = maps.spec;
+    std::vector<float>& alphaA = maps.alphaA;
+    std::vector<float>& nrm = maps.nrm;
     shade.assign(count, 0.0f);
     spec.assign(count, 0.0f);
     alphaA.assign(count, 0.0f);
@@ -176,8 +112,8 @@ void ball::initSurface() {
     const double half = static_cast<double>(n) / 2;
     const double flatDiffuse = std::pow(0.22 / 1.22, 1.35);
     const std::int64_t halfway = (n + 1) / 2;
-    static ringRow ring;
-    static std::vector<double> diffuses;
+    ringRow& ring = scratch.ring;
+    std::vector<double>& diffuses = scratch.diffuses;
     for (std::int64_t i = 0; i < halfway; ++i) {
         const double dy = static_cast<double>(i) + 0.5 - half;
         ring.clear();
@@ -264,37 +200,6 @@ void ball::initSurface() {
             }
         }
     }
-}
-
-void ball::freeSurface() {
-    // The context goes first, so that the bitmap is selected into nothing
-    // when it is deleted.
-    win->DeleteDC(memDC);
-    win->DeleteObject(bmp);
-    memDC = 0;
-    bmp = 0;
-    px = {};
-    nrm = {};
-}
-
-void ball::setRadius(double requested) {
-    if (!theWorld) return;
-    const double scale = theWorld->dpiScale;
-    // In this order a request that is not a number becomes the smallest radius.
-    const double clamped = std::min(230 * scale, std::max(18 * scale, requested));
-
-    const double cx = x + static_cast<double>(size) / 2;
-    const double cy = y + static_cast<double>(size) / 2;
-    freeSurface();
-    r = clamped;
-    size = ballSizeFor(clamped, scale);
-    x = cx - static_cast<double>(size) / 2;
-    y = cy - static_cast<double>(size) / 2;
-    initSurface();
-    draw();
-    const point at{static_cast<std::int32_t>(roundHalfAwayInt(x)), static_cast<std::int32_t>(roundHalfAwayInt(y))};
-    presentLayered(hwnd, memDC, size, size, at);
-    placed = false;
 }
 
 }  // namespace zibber

@@ -1,11 +1,11 @@
 // A world with layered ball windows on the in-memory platform, for the tests
-// of surfaces and drawing.
+// of the ball's surface, drawing and presenting.
 #pragma once
 
 #include <memory>
 
 #include "fakewin/fakewin.h"
-#include "look/surface.h"
+#include "platform/surfaces.h"
 #include "world/world.h"
 
 namespace zibber::testing {
