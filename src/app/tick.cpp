@@ -144,9 +144,9 @@ void tick() {
     const auto cursorY = static_cast<double>(cursor.Y);
 
     // A dragged ball follows the hand even in a frozen world.
-    moveBalls(dt, cursorX, cursorY);
-    if (w.collideOn && !w.frozen) collideAll();
-    if (!w.frozen) stepIcons(dt);
+    moveBalls(w, dt, cursorX, cursorY);
+    if (w.collideOn && !w.frozen) collideAll(w);
+    if (!w.frozen) stepIcons(w, dt);
     w.desk.watch(w.lastTick);
 
     // Clamp into the work area, so that a shrinking one pushes every ball
@@ -155,8 +155,8 @@ void tick() {
     // here and the redraws turns a ball, so the answers hold until then.
     // It notes each ball's window place too, before the windows are moved:
     // nothing reads it meanwhile, and it stands whether or not a move fails.
-    static std::vector<std::size_t> stale;
-    static std::vector<ball*> dragged;
+    std::vector<std::size_t>& stale = w.scratch.stale;
+    std::vector<ball*>& dragged = w.scratch.dragged;
     stale.clear();
     dragged.clear();
     const double left = static_cast<double>(w.workArea.L), top = static_cast<double>(w.workArea.T);

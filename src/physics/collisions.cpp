@@ -16,28 +16,9 @@ constexpr double gentleSpeed = 60;   // px/s per unit of dpiScale: slower contac
 constexpr double spinTransfer = 0.15;
 constexpr double coincident = 0.001;  // px
 
-// What a collision reads and writes of one ball, in two records. The sweep
-// keeps them side by side in memory for every ball in sorted order, works on
-// them and writes the results back at its end.
-//
-// Where the disc is, which is all that the many tests of pairs that do not
-// touch read: kept apart from the rest so that the tests walk a short array,
-// and worked out again whenever the ball moves rather than at every test.
-struct disc {
-    double cx, cy;  // the centre: the window's corner plus the half side
-    double r;
-    double left;  // the left edge: the centre minus the radius
-};
-
-// The rest, which only a pair that touches reads.
-struct body {
-    double x, y;  // the window's corner, as in the ball
-    double half;  // half the window's side
-    double vx, vy;  // side by side, as x and y: a touching pair works on each pair as lanes
-    double omega;
-    double inverseMass;  // mass goes with the disc's area; the hand holds a dragged ball still
-    bool dragging;
-};
+// The sweep's records of a ball (with the frame's scratch in the world).
+using disc = collisionDisc;
+using body = collisionBody;
 
 // The disc's left edge from the window's corner, half side and radius. The
 // sort's keys and the sweep's tests must agree on it to the last bit, so it
@@ -127,19 +108,19 @@ inline void resolve(disc& da, body& a, disc& db, body& b, lanes d, double sumR, 
 
 // Restitution between balls, and the closing speed below which they do not
 // bounce.
-double bounceNow() { return theWorld->bouncyOn ? bounceBouncy : bounce; }
-double gentleNow() { return gentleSpeed * theWorld->dpiScale; }
+double bounceNow(const world& w) { return w.bouncyOn ? bounceBouncy : bounce; }
+double gentleNow(const world& w) { return gentleSpeed * w.dpiScale; }
 
 }  // namespace
 
-void collideAll() {
-    std::vector<ballRef>& sorted = theWorld->sortedBalls;
+void collideAll(world& w) {
+    std::vector<ballRef>& sorted = w.sortedBalls;
     const std::size_t n = sorted.size();
-    static std::vector<disc> discs;
-    static std::vector<body> bodies;
-    static std::vector<ballRef> resorted;
-    static std::vector<std::size_t> order;
-    static std::vector<double> keys;
+    std::vector<disc>& discs = w.scratch.discs;
+    std::vector<body>& bodies = w.scratch.bodies;
+    std::vector<ballRef>& resorted = w.scratch.resorted;
+    std::vector<std::size_t>& order = w.scratch.order;
+    std::vector<double>& keys = w.scratch.keys;
 
     // Insertion sort on the left edges: the order carries over from the last
     // frame, so this is close to one pass. Equal keys keep their order.
@@ -176,8 +157,8 @@ void collideAll() {
     bodies.resize(n);
     for (std::size_t i = 0; i < n; ++i) gather(*sorted[i], discs[i], bodies[i]);
 
-    const double e = bounceNow();
-    const double gentle = gentleNow();
+    const double e = bounceNow(w);
+    const double gentle = gentleNow(w);
 
     // Sweep: once a ball's left edge reaches a's right edge, no later ball can
     // overlap a. Positions moved by one pair are seen by the next tests.
@@ -211,7 +192,7 @@ void collide(ball& a, ball& b) {
     const double distSq = squares.first() + squares.second();
     const double sumR = da.r + db.r;
     if (distSq >= sumR * sumR) return;
-    resolve(da, ma, db, mb, d, sumR, distSq, bounceNow(), gentleNow());
+    resolve(da, ma, db, mb, d, sumR, distSq, bounceNow(*theWorld), gentleNow(*theWorld));
     writeBack(ma, a);
     writeBack(mb, b);
 }

@@ -8,7 +8,7 @@ namespace zibber {
 
 // Sorts `sortedBalls` by the discs' left edges and resolves every
 // overlapping pair once.
-void collideAll();
+void collideAll(world& w);
 
 // Separates two overlapping discs, bounces them and turns part of their
 // sliding into spin; `a` comes before `b` in `sortedBalls`. A dragged ball is

@@ -212,11 +212,10 @@ void ball::integrate(double dt, double cursorX, double cursorY) {
     rot.orthonormalize();
 }
 
-void moveBalls(double dt, double cursorX, double cursorY) {
-    const world& w = *theWorld;
+void moveBalls(world& w, double dt, double cursorX, double cursorY) {
     // The turns wait until every ball has moved: nothing else reads an
     // orientation, and four at a time they cost less.
-    static std::vector<turn> turns;
+    std::vector<turn>& turns = w.scratch.turns;
     turns.clear();
     const frameMotion f(w, dt, cursorX, cursorY);
     for (const ballRef& b : w.balls) {

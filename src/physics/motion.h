@@ -18,6 +18,6 @@ velocity randomLaunch(double scale);
 
 // `integrate` of every ball in list order; while the world is frozen, only of
 // the dragged ones.
-void moveBalls(double dt, double cursorX, double cursorY);
+void moveBalls(world& w, double dt, double cursorX, double cursorY);
 
 }  // namespace zibber

@@ -18,6 +18,7 @@
 #include "icons/desktop.h"
 #include "look/shading.h"
 #include "platform/win32_api.h"
+#include "world/frame_scratch.h"
 
 namespace zibber {
 
@@ -73,19 +74,12 @@ std::int64_t ballSizeFor(double r, double dpiScale);
 // entry nor a neighbour of it.
 void pickColorPair(randomSource& random, colour& col, colour& col2);
 
-// What the frame's passes work in, kept from one frame to the next so that a
-// frame allocates nothing once the world has settled. Nothing in it outlives
-// the pass that fills it.
-struct frameScratch {
-    shadingScratch shading;  // building a ball's maps
-};
-
 struct world {
     std::vector<ballRef> balls;        // creation order
     std::vector<ballRef> sortedBalls;  // by the disc's left edge, kept by the collision pass
     std::unordered_map<handle, ballRef> ballByHwnd;
     std::vector<ball*> movedBalls;  // scratch, rebuilt by every frame; every ball in it is in balls
-    frameScratch scratch;
+    frameScratch scratch;           // the frame's passes' working lists
 
     rect workArea{0, 0, 0, 0};
     double dpiScale = 1.0;

@@ -235,7 +235,7 @@ TEST_CASE("collideAll: sorts by left edge, keeps ties in order, resolves overlap
     centreAt(*right, 190, 500);  // overlaps `left` by 10
     right->vx = -100;
     pw.w.sortedBalls = {far, tieB, tieA, right, left};
-    collideAll();
+    collideAll(*theWorld);
     CHECK(pw.w.sortedBalls == std::vector<ballRef>{left, right, tieB, tieA, far});
     CHECK(centreX(*left) == doctest::Approx(95).epsilon(1e-12));
     CHECK(centreX(*right) == doctest::Approx(195).epsilon(1e-12));
@@ -252,7 +252,7 @@ TEST_CASE("collideAll: sorts by left edge, keeps ties in order, resolves overlap
     centreAt(*b, 195, 500);
     centreAt(*c, 295.5, 500);  // 0.5 px apart from b before b is pushed
     pw2.w.sortedBalls = {a, b, c};
-    collideAll();
+    collideAll(*theWorld);
     CHECK(centreX(*a) == doctest::Approx(97.5).epsilon(1e-12));
     CHECK(centreX(*b) == doctest::Approx(196.5).epsilon(1e-12));
     CHECK(centreX(*c) == doctest::Approx(296.5).epsilon(1e-12));
@@ -279,7 +279,7 @@ TEST_CASE("collideAll: a crowded pass gives exactly what sorting and colliding p
             plain.push_back(std::make_shared<ball>(*b));
         }
         for (int pass = 0; pass < 4; ++pass) {
-            collideAll();
+            collideAll(*theWorld);
 
             for (std::size_t i = 1; i < plain.size(); ++i) {
                 for (std::size_t j = i; j > 0 && leftEdge(plain[j - 1]) > leftEdge(plain[j]); --j) {

@@ -283,7 +283,7 @@ TEST_CASE("moveBalls: each ball exactly as its own integrate, frozen ones only i
             copies.push_back(std::make_shared<ball>(*b));
         }
         for (int frame = 0; frame < 3; ++frame) {
-            moveBalls(dt, 640, 300);
+            moveBalls(*theWorld, dt, 640, 300);
             for (const ballRef& c : copies) {
                 if (!frozen || c->dragging) c->integrate(dt, 640, 300);
             }
