@@ -119,11 +119,9 @@ void moveWindows(world& w, bool reassertTopmost) {
     }
 }
 
-}  // namespace
-
-void tick() {
-    world& w = *theWorld;
-
+// The frame's step of time (slowed in slow motion), the clock and the wind
+// that go with it, and the frame count.
+double advanceClock(world& w) {
     double dt = measureStep(w);
     if (w.slowMo) dt = dt * slowMotion;
 
@@ -131,30 +129,17 @@ void tick() {
     w.windForce = (1600 * std::sin(0.9 * w.simTime) + 700 * std::sin(2.3 * w.simTime)) * w.dpiScale;
 
     w.frameNo = w.frameNo + 1;
-    if (w.frameNo % workAreaEvery == 0) win->SystemParametersInfoW(SPI_GETWORKAREA, 0, &w.workArea, 0);
-    // Other top-most windows may have risen above the balls; not while the
-    // menu is open, which must stay above them.
-    const bool reassertTopmost = w.frameNo % topmostEvery == 0 && !w.activeMenu;
+    return dt;
+}
 
-    pollHotkeys();
-
-    point cursor{0, 0};
-    win->GetCursorPos(&cursor);
-    const auto cursorX = static_cast<double>(cursor.X);
-    const auto cursorY = static_cast<double>(cursor.Y);
-
-    // A dragged ball follows the hand even in a frozen world.
-    moveBalls(w, dt, cursorX, cursorY);
-    if (w.collideOn && !w.frozen) collideAll(w);
-    if (!w.frozen) stepIcons(w, dt);
-    w.desk.watch(w.lastTick);
-
-    // Clamp into the work area, so that a shrinking one pushes every ball
-    // inside, frozen or dragged; the upper bound wins for an oversized ball.
-    // The same pass notes which balls need drawing again: nothing between
-    // here and the redraws turns a ball, so the answers hold until then.
-    // It notes each ball's window place too, before the windows are moved:
-    // nothing reads it meanwhile, and it stands whether or not a move fails.
+// Clamps every ball into the work area, so that a shrinking one pushes every
+// ball inside, frozen or dragged; the upper bound wins for an oversized ball.
+// The same pass notes which balls need drawing again (the world's `stale` and
+// `dragged` scratch): nothing between here and the redraws turns a ball, so
+// the answers hold until then. It notes each ball's window place too, and
+// which windows move (`movedBalls`), before the windows are moved: nothing
+// reads the places meanwhile, and they stand whether or not a move fails.
+void keepInsideAndNote(world& w, bool reassertTopmost) {
     std::vector<std::size_t>& stale = w.scratch.stale;
     std::vector<ball*>& dragged = w.scratch.dragged;
     stale.clear();
@@ -193,8 +178,35 @@ void tick() {
         }
     }
     w.movedBalls.resize(movedCount);
-    for (ball* b : dragged) redraw(*b);
-    redrawWithinBudget(w, stale);
+}
+
+}  // namespace
+
+void tick() {
+    world& w = *theWorld;
+
+    const double dt = advanceClock(w);
+    if (w.frameNo % workAreaEvery == 0) win->SystemParametersInfoW(SPI_GETWORKAREA, 0, &w.workArea, 0);
+    // Other top-most windows may have risen above the balls; not while the
+    // menu is open, which must stay above them.
+    const bool reassertTopmost = w.frameNo % topmostEvery == 0 && !w.activeMenu;
+
+    pollHotkeys();
+
+    point cursor{0, 0};
+    win->GetCursorPos(&cursor);
+    const auto cursorX = static_cast<double>(cursor.X);
+    const auto cursorY = static_cast<double>(cursor.Y);
+
+    // A dragged ball follows the hand even in a frozen world.
+    moveBalls(w, dt, cursorX, cursorY);
+    if (w.collideOn && !w.frozen) collideAll(w);
+    if (!w.frozen) stepIcons(w, dt);
+    w.desk.watch(w.lastTick);
+
+    keepInsideAndNote(w, reassertTopmost);
+    for (ball* b : w.scratch.dragged) redraw(*b);
+    redrawWithinBudget(w, w.scratch.stale);
 
     moveWindows(w, reassertTopmost);
 }
