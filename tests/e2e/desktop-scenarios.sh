@@ -59,9 +59,22 @@ homes="$dk_dir/homes.txt"
 by_id="$dk_dir/homes-by-id.txt"
 
 # Every item of report $1 stands at its own home in file $2 ("id x y" lines),
-# whatever its index; the differences go to diff.txt.
+# whatever its index.
 all_home_by_id() {
-  diff <(dk_homes "$1") "$2" >"$dk_dir/diff.txt"
+  diff <(dk_homes "$1") "$2" >/dev/null
+}
+
+# Says which items of report $1 stand away from their homes in file $2, by
+# label and id, and which are missing.
+misplaced() {
+  jq -r --rawfile want "$2" '
+    ($want | split("\n") | map(select(length > 0) | split(" ") | map(tonumber))
+      | map({key: (.[0] | tostring), value: [.[1], .[2]]}) | from_entries) as $w
+    | .items as $items
+    | ($items | map(select($w[.id | tostring] != [.x, .y])
+        | "\(.name) (id \(.id)) at \(.x),\(.y), its home \($w[.id | tostring] // "none" | tostring)"))
+      + ($w | keys | map(select(. as $k | $items | map(.id | tostring) | index($k) | not)) | map("id \(.) missing"))
+    | join("; ")' "$1"
 }
 
 # Waits up to $1 seconds for the toy to end.
@@ -94,7 +107,7 @@ toy_among_struck_icons() {
 # Every icon home and both styles back, once the shell has taken everything.
 check_all_home() {
   dk_settled_report; r=$dk_last
-  all_home_by_id "$r" "$by_id" || dk_fail "not every icon is home $1: $(tr '\n' ' ' <"$dk_dir/diff.txt")"
+  all_home_by_id "$r" "$by_id" || dk_fail "not every icon is home $1: $(misplaced "$r" "$by_id")"
   styles_restored "$r" || dk_fail "auto-arrange or snap-to-grid not restored $1"
 }
 
