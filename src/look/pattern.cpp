@@ -882,16 +882,6 @@ colour cellularStyle(patternMemo& memo, double x, double y, double z, const colo
     }
 }
 
-constexpr auto leopard = cellularStyle<leopardLook>;
-constexpr auto giraffe = cellularStyle<giraffeLook>;
-constexpr auto stainedGlass = cellularStyle<stainedGlassLook>;
-constexpr auto golfBall = cellularStyle<golfBallLook>;
-constexpr auto dalmatian = cellularStyle<dalmatianLook>;
-constexpr auto nebula = fbmStyle<nebulaLook>;
-constexpr auto heatMap = fbmStyle<heatMapLook>;
-constexpr auto sky = fbmStyle<skyLook>;
-constexpr auto cow = fbmStyle<cowLook>;
-
 // ==== 4. Runs over a row of points ====
 
 using styleFunction = colour (*)(patternMemo&, double, double, double, const colour&, const colour&);
