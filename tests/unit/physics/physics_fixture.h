@@ -23,7 +23,10 @@ inline void checkSameMotion(const ball& got, const ball& want) {
         {"r", &ball::r},         {"x", &ball::x},   {"y", &ball::y},   {"vx", &ball::vx},
         {"vy", &ball::vy},       {"omega", &ball::omega}, {"wx", &ball::wx}, {"wy", &ball::wy},
     };
-    for (const auto& [name, field] : fields) {
+    for (const auto& [label, field] : fields) {
+        // CAPTURE keeps a reference in a lambda, which a structured binding
+        // cannot be for every compiler.
+        const char* const name = label;
         CAPTURE(name);
         CHECK(bits(got.*field) == bits(want.*field));
     }
