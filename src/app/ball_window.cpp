@@ -12,7 +12,7 @@ namespace zibber {
 
 namespace {
 
-ballLook lookOf(const ball& b) { return {b.size, b.style, b.rot, b.col, b.col2}; }
+ballAppearance lookOf(const ball& b) { return {b.size, b.style, b.rot, b.col, b.col2}; }
 
 }  // namespace
 

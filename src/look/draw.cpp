@@ -122,7 +122,7 @@ inline std::uint32_t packed(double av, const double (&q)[3]) {
 // pattern may be asked about a pixel that ends up transparent; it is a pure
 // function, so that changes nothing.
 template <bool dithered, bool plain, bool estimating>
-void drawPixels(const ballLook& b, const shadingMaps& maps, std::int64_t blockSize, std::uint32_t* out) {
+void drawPixels(const ballAppearance& b, const shadingMaps& maps, std::int64_t blockSize, std::uint32_t* out) {
     const std::int64_t n = b.size;
     const auto width = static_cast<std::size_t>(n);
     const float* alpha = maps.alphaA.data();
@@ -280,7 +280,7 @@ void drawPixels(const ballLook& b, const shadingMaps& maps, std::int64_t blockSi
 
 std::int64_t ditherBlockSize(double dpiScale) { return 2 * truncInt(std::max(1.0, roundHalfAway(dpiScale))); }
 
-void drawBall(const ballLook& look, const shadingMaps& maps, ditherSetting dither, std::span<std::uint32_t> out) {
+void drawBall(const ballAppearance& look, const shadingMaps& maps, ditherSetting dither, std::span<std::uint32_t> out) {
     const std::int64_t n = look.size;
     const auto count = static_cast<std::size_t>(n > 0 ? n * n : 0);
     if (count == 0 || out.size() != count || maps.alphaA.size() != count || maps.shade.size() != count ||

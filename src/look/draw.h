@@ -48,7 +48,7 @@ struct ditherSetting {
 std::int64_t ditherBlockSize(double dpiScale);
 
 // Everything a ball's pixels are made from, but the pixels themselves.
-struct ballLook {
+struct ballAppearance {
     std::int64_t size = 0;  // the square's side
     std::int64_t style = 0;
     mat3 rot;  // the ball's own axes in screen orientation
@@ -58,6 +58,6 @@ struct ballLook {
 
 // Draws the look's size by size pixels into `out`, from the maps. Where the
 // maps or `out` are not all of that size nothing is drawn.
-void drawBall(const ballLook& look, const shadingMaps& maps, ditherSetting dither, std::span<std::uint32_t> out);
+void drawBall(const ballAppearance& look, const shadingMaps& maps, ditherSetting dither, std::span<std::uint32_t> out);
 
 }  // namespace zibber

@@ -260,7 +260,7 @@ TEST_CASE("drawBall needs no world: it draws what the ball's own draw draws, and
             b.draw();
             const std::vector<std::uint32_t> shown(b.px.begin(), b.px.end());
 
-            const ballLook look{b.size, b.style, b.rot, b.col, b.col2};
+            const ballAppearance look{b.size, b.style, b.rot, b.col, b.col2};
             const ditherSetting setting{dither, ditherBlockSize(1.5)};
             world* const kept = theWorld;
             theWorld = nullptr;
