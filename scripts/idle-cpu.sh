@@ -5,8 +5,9 @@
 # it as a share of one core (and the Wine server's share beside it). Then the
 # same for zibber-frame-baseline.exe, a program that does only what a frame at
 # rest asks of the platform (the 8 ms timer, the key and cursor queries): the
-# difference is the toy's own cost. Last, that program with the timer alone
-# and with the timer and the key query, to show what each query adds.
+# difference is the toy's own cost. Last, that program with the timer and the
+# key query, with the timer alone, and with the timer and one window shown, to
+# show what each query adds and what a window alone costs under Wine.
 #   bash scripts/idle-cpu.sh [SETTLE_SECONDS] [WINDOW_SECONDS]   (default 15 20)
 # Builds what it measures when it is missing.
 set -eu
@@ -67,3 +68,4 @@ measure "zibber.exe at rest" "$settle" "$build/zibber.exe"
 measure "the frame's timer and queries alone" 2 "$baseline" all
 measure "  the timer and the key query" 2 "$baseline" key
 measure "  the timer alone" 2 "$baseline" timer
+measure "  the timer with one window shown" 2 "$baseline" window

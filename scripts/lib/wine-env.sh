@@ -22,7 +22,7 @@ zb_display_up() {
     export DISPLAY=":$n"
     for i in $(seq 1 100); do
       kill -0 "$zb_started_xvfb" 2>/dev/null || break
-      if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$zb_started_xvfb" ] && xdpyinfo >/dev/null 2>&1; then
+      if [ "$({ tr -d ' ' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$zb_started_xvfb" ] && xdpyinfo >/dev/null 2>&1; then
         return 0
       fi
       sleep 0.1

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/frame_stats.h"
 #include "app/hotkeys.h"
 #include "core/rounding.h"
 #include "icons/icon_physics.h"
@@ -27,7 +28,6 @@ constexpr double longestStep = 0.033;    // s, so that a stall is no leap
 constexpr double slowMotion = 0.25;
 constexpr std::int64_t workAreaEvery = 120;  // frames
 constexpr std::int64_t topmostEvery = 240;   // frames
-constexpr std::int64_t redrawBudgetNs = 5'000'000;
 
 double measureStep(world& w) {
     const std::int64_t now = win->monotonicNs();
@@ -55,7 +55,11 @@ inline void prefetchHead([[maybe_unused]] const ball* b) {
 }
 
 void redraw(ball& b) {
-    b.draw();
+    {
+        const frameStats::timed drawing(frameStats::phase::draw);
+        b.draw();
+    }
+    const frameStats::timed presenting(frameStats::phase::present);
     presentLayered(b.hwnd, b.memDC, b.size, b.size);
 }
 
@@ -91,6 +95,7 @@ void redrawWithinBudget(world& w, const std::vector<std::size_t>& stale) {
 void moveWindows(world& w, bool reassertTopmost) {
     const std::vector<ball*>& moved = w.movedBalls;
     if (moved.empty()) return;
+    const frameStats::timed moving(frameStats::phase::move, static_cast<std::int64_t>(moved.size()));
     const std::uint32_t flags = reassertTopmost ? (SWP_NOSIZE | SWP_NOACTIVATE)
                                                 : (SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     bool batched = false;
@@ -183,6 +188,7 @@ void keepInsideAndNote(world& w, bool reassertTopmost) {
 }  // namespace
 
 void tick() {
+    const frameStats::wholeFrame measured;
     world& w = *theWorld;
 
     const double dt = advanceClock(w);
@@ -193,8 +199,14 @@ void tick() {
 
     pollHotkeys();
 
+    // The cursor reaches the motion only through a ball in the hand or the
+    // magnet's pull, which a frozen world does not feel. Other frames leave it
+    // unasked: under Wine every query is a round trip to the server, most of
+    // what a frame at rest would cost.
+    bool cursorUsed = w.magnetOn && !w.frozen;
+    for (std::size_t k = 0; !cursorUsed && k < w.balls.size(); ++k) cursorUsed = w.balls[k]->dragging;
     point cursor{0, 0};
-    win->GetCursorPos(&cursor);
+    if (cursorUsed) win->GetCursorPos(&cursor);
     const auto cursorX = static_cast<double>(cursor.X);
     const auto cursorY = static_cast<double>(cursor.Y);
 

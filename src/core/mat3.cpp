@@ -136,6 +136,9 @@ mat3 rotAxis(double ax, double ay, double az, double t) {
     return mat3{rodrigues(ax / len, ay / len, az / len, std::cos(angle), std::sin(angle))};
 }
 
+// Tried: eight turns at a time, the sines and cosines in a pass of their own,
+// prefetching, and the turns worked in among the sweep's balls; no faster
+// (docs/speed-journal.md, turns and moves).
 void applyTurns(std::span<const turn> turns, double t) {
     for (std::size_t k = 0; k < turns.size(); k += 4) {
         const std::size_t last = turns.size() - 1;

@@ -61,6 +61,8 @@ separation separationOf(double dx, double dy, double dd, double fallbackY) {
 // Bit i set for each of the 64 places from k on (in xs and ys) whose square
 // distance from (px, py), worked out as a pair's test does, is not at least
 // reachSq: below it, or no number.
+// Tried: a grid of squares handing a ball only the icons near it; slower than
+// testing all of them in lanes (docs/speed-journal.md, icons).
 inline std::uint64_t nearOnes(const double* xs, const double* ys, std::size_t k, double px, double py,
                               double reachSq) {
     const lanes x(px), y(py), limit(reachSq);

@@ -192,6 +192,8 @@ inline lanes blendPair(const octaveBlock& b, std::size_t k) {
 
 }  // namespace
 
+// Once a branch per point on whether it left the cell of the point before:
+// guessed wrong every few pixels, it was the cost (docs/speed-journal.md, value noise).
 void fbmOfPoints(const double* x, const double* y, const double* z, std::size_t n, double* out) {
     n = std::min(n, fbmBlock);
     if (n == 0) return;

@@ -937,6 +937,8 @@ lanes pairAt(const double* v, std::size_t i, std::size_t n) { return i + 1 < n ?
 // (look::paint), with a note as the quicker forms give, and with their
 // reaches where the look's notes give them (look::reaches). The next point's
 // value is kept until it is needed or passed.
+// Tried: pairs for tiger, zebra, globe and camouflage, and the arc tangent's
+// estimate or reaches for spiral and zigzag; no faster (docs/speed-journal.md, sines).
 template <class look, bool estimates>
 void pairRunOf(patternMemo& memo, const double* x, const double* y, const double* z, std::size_t n,
                const colour& col, const colour& col2, colour* out, bool* estimated) {

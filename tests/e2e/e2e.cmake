@@ -30,6 +30,19 @@ target_link_options(zibber-faults PRIVATE -municode)
 add_executable(zibber-frame-baseline WIN32 ${CMAKE_CURRENT_LIST_DIR}/frame_baseline.cpp)
 target_link_options(zibber-frame-baseline PRIVATE -municode)
 
+# The toy built to measure its frame (scripts/frame-rate.sh): it counts frames
+# and the time of their phases and reports them once a second. Named as the
+# toy, so that the probe and the scenarios find it as they find the toy, but
+# kept in a folder of its own, away from the program that ships.
+add_executable(zibber-frame-stats WIN32 ${PROJECT_SOURCE_DIR}/src/platform/windows/winmain.cpp
+  ${PROJECT_SOURCE_DIR}/src/app/tick.cpp ${CMAKE_CURRENT_LIST_DIR}/frame_stats.cpp ${ZIBBER_RESOURCES})
+target_compile_definitions(zibber-frame-stats PRIVATE ZIBBER_FRAME_STATS)
+target_include_directories(zibber-frame-stats PRIVATE ${ZIBBER_GENERATED_RES})
+target_link_libraries(zibber-frame-stats PRIVATE zibber_binding)
+target_link_options(zibber-frame-stats PRIVATE -municode)
+set_target_properties(zibber-frame-stats PROPERTIES OUTPUT_NAME zibber
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/frame-stats)
+
 # zibber_e2e(NAME MODULE:FUNCTION [DPI N]): one end-to-end scenario, a Python
 # function in tests/e2e/scenarios/MODULE.py run against a fresh zibber.exe on
 # the test display (in a prefix of its own when DPI is given). What it saw is
@@ -58,6 +71,14 @@ zibber_e2e(ball-pop balls:pop_all)
 zibber_e2e(ball-close-keys balls:close_keys)
 zibber_e2e(ball-bad-input balls:bad_input)
 zibber_e2e(balls-at-144-dpi balls:high_dpi DPI 144)
+
+# The measuring build reports its counts once a second, and they add up.
+add_test(NAME e2e-frame-stats-report
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/e2e-run.sh --
+          ${ZIBBER_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/run_scenario.py frame_rate:reports_each_second
+          --exe $<TARGET_FILE:zibber-frame-stats> --probe $<TARGET_FILE:zibber-probe>
+          --out ${PROJECT_BINARY_DIR}/e2e/frame-stats-report)
+set_tests_properties(e2e-frame-stats-report PROPERTIES TIMEOUT 180 RESOURCE_LOCK zibber-display)
 
 # The desktop icons: a fixture that plays the desktop shell (Wine has none),
 # a driver that runs the toy's desktop connection on its own, and the

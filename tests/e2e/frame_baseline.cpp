@@ -5,9 +5,12 @@
 // cost of that timer on the machine at hand. Ends by itself after ten minutes,
 // so that it never outlives a failed measurement.
 //
-//   zibber-frame-baseline.exe [timer | key | all | time]
+//   zibber-frame-baseline.exe [timer | window | key | all | time]
 // takes the frame's queries away to see what each costs: the timer alone, the
-// timer and the key query, or (the default) the timer and both queries.
+// timer with one small window of the toy's kind shown (under Wine a program
+// with a window pays for its display connection at every wait for a message,
+// whatever it does), the timer and the key query, or (the default) the timer
+// and both queries.
 // `time` makes no timer: it calls each query a few thousand times in a row and
 // prints what one call takes, in wall time and in the process's processor time.
 #ifndef NOMINMAX
@@ -70,18 +73,34 @@ int timeQueries() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR args, int) {
     const wchar_t* what = args != nullptr && args[0] != L'\0' ? args : L"all";
+    bool window = false;
     if (std::wcscmp(what, L"timer") == 0) {
         queryKey = queryCursor = false;
+    } else if (std::wcscmp(what, L"window") == 0) {
+        queryKey = queryCursor = false;
+        window = true;
     } else if (std::wcscmp(what, L"key") == 0) {
         queryCursor = false;
     } else if (std::wcscmp(what, L"time") == 0) {
         return timeQueries();
     } else if (std::wcscmp(what, L"all") != 0) {
-        std::fwprintf(stderr, L"zibber-frame-baseline: unknown argument '%ls' (use timer, key, all or time)\n",
+        std::fwprintf(stderr, L"zibber-frame-baseline: unknown argument '%ls' (use timer, window, key, all or time)\n",
                       what);
         return 2;
     }
     endAt = GetTickCount64() + 600'000;
+    if (window) {
+        WNDCLASSEXW cls{};
+        cls.cbSize = sizeof cls;
+        cls.lpfnWndProc = DefWindowProcW;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.lpszClassName = L"ZibberBaseline";
+        RegisterClassExW(&cls);
+        HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, cls.lpszClassName,
+                                 L"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, cls.hInstance, nullptr);
+        SetLayeredWindowAttributes(w, 0, 255, LWA_ALPHA);
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+    }
     SetTimer(nullptr, 0, 8, frame);
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {

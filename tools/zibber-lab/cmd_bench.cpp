@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lifecycle.h"
 #include "app/tick.h"
 #include "core/rounding.h"
 #include "fakewin/fake_desktop.h"
@@ -136,9 +137,28 @@ struct drawFigures {
     std::int64_t visible = 0;
     std::int64_t orientations = 0;
     std::array<figure, patternCount> dither{}, smooth{};
+    // Dither on, every draw at an orientation the ball has not had lately:
+    // at the fixed ones, the processor learns each pixel's branches.
+    std::array<figure, patternCount> turning{};
 };
 
 constexpr double drawRadius = 59;
+
+// Orientations drawn at random from a fixed seed, handed out in turn, so many
+// that no draw finds the one before it still in the processor's history.
+class freshOrientations {
+public:
+    freshOrientations() {
+        randomSource random;
+        random.seed(46);
+        for (mat3& m : pool_) m = randomRot(random);
+    }
+    const mat3& next() { return pool_[next_++ % pool_.size()]; }
+
+private:
+    std::array<mat3, 1024> pool_{};
+    std::size_t next_ = 0;
+};
 
 drawFigures benchDraw(const method& how) {
     labWorld lab;
@@ -173,12 +193,84 @@ drawFigures benchDraw(const method& how) {
                              }, 1, {}});
         }
     }
+    // As many draws per run as at the fixed orientations, each at a new one.
+    freshOrientations fresh;
+    for (std::int64_t style = 0; style < patternCount; ++style) {
+        cases.push_back({units, 1e6, [&w, &b, &fresh, &rots, style](std::int64_t n) {
+                             w.ditherOn = true;
+                             b.style = style;
+                             const auto start = clockType::now();
+                             for (std::int64_t i = 0; i < n; ++i) {
+                                 for (std::size_t k = 0; k < rots.size(); ++k) {
+                                     b.rot = fresh.next();
+                                     b.draw();
+                                 }
+                             }
+                             return msSince(start);
+                         }, 1, {}});
+    }
     const std::vector<figure> figures = measureAll(how, cases);
-    for (std::size_t s = 0; s < static_cast<std::size_t>(patternCount); ++s) {
+    const auto styles = static_cast<std::size_t>(patternCount);
+    for (std::size_t s = 0; s < styles; ++s) {
         out.dither[s] = figures[2 * s];
         out.smooth[s] = figures[2 * s + 1];
+        out.turning[s] = figures[2 * styles + s];
     }
     b.freeSurface();
+    return out;
+}
+
+struct typicalBallFigures {
+    std::int64_t balls = 0;
+    double minRadius = 0, maxRadius = 0;
+    figure dither, smooth;  // us per ball
+};
+
+// A whole ball as the toy spawns it at 96 DPI (its radius, colours and
+// orientation drawn by spawn itself), drawn at a new orientation each time.
+// The styles are dealt round, each as often as the others, so that the mean
+// is that of a style drawn at random without the luck of one seed's draws;
+// every run draws each ball once.
+typicalBallFigures benchTypicalBall(const method& how) {
+    constexpr std::int64_t perStyle = 3;
+    labWorld lab;
+    world& w = lab.w;
+    w.dpiScale = 1;
+    w.random.seed(46);
+    registerBallClass(w);
+    for (std::int64_t i = 0; i < perStyle * patternCount; ++i) spawn(400, 300, 0, 0);
+    if (w.balls.size() != static_cast<std::size_t>(perStyle * patternCount)) {
+        throw usageError{"the stand-in did not take every spawned ball"};
+    }
+    typicalBallFigures out;
+    out.balls = static_cast<std::int64_t>(w.balls.size());
+    out.minRadius = w.balls[0]->r;
+    out.maxRadius = w.balls[0]->r;
+    for (std::size_t i = 0; i < w.balls.size(); ++i) {
+        ball& b = *w.balls[i];
+        b.style = static_cast<std::int64_t>(i) % patternCount;
+        out.minRadius = std::min(out.minRadius, b.r);
+        out.maxRadius = std::max(out.maxRadius, b.r);
+    }
+    freshOrientations fresh;
+    std::vector<benchCase> cases;
+    for (const bool dithered : {true, false}) {
+        cases.push_back({static_cast<double>(out.balls), 1000, [&w, &fresh, dithered](std::int64_t n) {
+                             w.ditherOn = dithered;
+                             const auto start = clockType::now();
+                             for (std::int64_t i = 0; i < n; ++i) {
+                                 for (const ballRef& b : w.balls) {
+                                     b->rot = fresh.next();
+                                     b->draw();
+                                 }
+                             }
+                             return msSince(start);
+                         }, 1, {}});
+    }
+    const std::vector<figure> figures = measureAll(how, cases);
+    out.dither = figures[0];
+    out.smooth = figures[1];
+    for (const ballRef& b : w.balls) b->freeSurface();
     return out;
 }
 
@@ -363,6 +455,9 @@ int run(std::span<const std::string> argv) {
     const auto cpuStarted = cpuClock::now();
 
     const drawFigures draw = benchDraw(how);
+    const typicalBallFigures typical = benchTypicalBall(how);
+    // How many such balls one frame's redraws have time for.
+    const double budgetUs = static_cast<double>(redrawBudgetNs) / 1000;
     const double radii[] = {18, 62, 230};
     std::vector<figure> surfaces;
     for (double r : radii) surfaces.push_back(benchInitSurface(how, r));
@@ -414,6 +509,9 @@ int run(std::span<const std::string> argv) {
                 f["ratio"] = l.ratio[s];
                 entry[l.name] = f;
             }
+            json turning = toJson(draw.turning[s]);
+            turning["overFixed"] = draw.turning[s].median / draw.dither[s].median;
+            entry["ditherTurning"] = turning;
             styles.push_back(entry);
         }
         json summary;
@@ -429,6 +527,15 @@ int run(std::span<const std::string> argv) {
                        {"orientations", draw.orientations},
                        {"styles", styles},
                        {"summary", summary}};
+        doc["typicalBall"] = {{"unit", "us per ball"},
+                              {"dpiScale", 1},
+                              {"balls", typical.balls},
+                              {"radius", {{"min", typical.minRadius}, {"max", typical.maxRadius}}},
+                              {"dither", toJson(typical.dither)},
+                              {"smooth", toJson(typical.smooth)},
+                              {"redrawBudgetUs", budgetUs},
+                              {"perBudgetDither", budgetUs / typical.dither.median},
+                              {"perBudgetSmooth", budgetUs / typical.smooth.median}};
         json surf = json::array();
         for (std::size_t i = 0; i < surfaces.size(); ++i) {
             surf.push_back({{"radius", radii[i]}, {"ms", toJson(surfaces[i])}});
@@ -451,21 +558,28 @@ int run(std::span<const std::string> argv) {
 
     std::printf("draw, radius %g (%lld visible pixels), %lld orientations: ns per visible pixel, median [min..max]\n",
                 drawRadius, static_cast<long long>(draw.visible), static_cast<long long>(draw.orientations));
-    std::printf("%5s  %-26s %6s  %-26s %6s\n", "style", "dither on", "ratio", "dither off", "ratio");
+    std::printf("%5s  %-26s %6s  %-26s %6s  %s\n", "style", "dither on", "ratio", "dither off", "ratio",
+                "dither on, turning");
     auto cell = [](const figure& f) {
         char text[64];
         std::snprintf(text, sizeof text, "%7.2f [%.2f..%.2f]", f.median, f.min, f.max);
         return std::string(text);
     };
     for (std::size_t s = 0; s < draw.dither.size(); ++s) {
-        std::printf("%5zu  %-26s %6.2f  %-26s %6.2f\n", s, cell(draw.dither[s]).c_str(), looks[0].ratio[s],
-                    cell(draw.smooth[s]).c_str(), looks[1].ratio[s]);
+        std::printf("%5zu  %-26s %6.2f  %-26s %6.2f  %s\n", s, cell(draw.dither[s]).c_str(), looks[0].ratio[s],
+                    cell(draw.smooth[s]).c_str(), looks[1].ratio[s], cell(draw.turning[s]).c_str());
     }
     for (const look& l : looks) {
         std::printf("dither %s: median style %.2f x plain, slowest %.2f x plain, at most %.2f ns (style %lld)\n",
                     l.name == std::string("dither") ? "on " : "off", l.medianRatio, l.maxRatio, l.maxNs,
                     static_cast<long long>(l.slowest));
     }
+    std::printf("\na whole ball as spawned (%lld balls, radius %.1f to %.1f, the styles dealt round), each draw at a "
+                "new orientation, us per ball:\n",
+                static_cast<long long>(typical.balls), typical.minRadius, typical.maxRadius);
+    std::printf("  dither on           %s  (%.0f in a redraw budget of %g us)\n", cell(typical.dither).c_str(),
+                budgetUs / typical.dither.median, budgetUs);
+    std::printf("  dither off          %s  (%.0f)\n", cell(typical.smooth).c_str(), budgetUs / typical.smooth.median);
     std::printf("\ninitSurface (with the freeSurface before it), ms:\n");
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
         std::printf("  radius %3g  %s\n", radii[i], cell(surfaces[i]).c_str());

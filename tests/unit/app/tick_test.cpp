@@ -356,6 +356,56 @@ TEST_CASE("tick: a ball spawned at 100.7 while frozen is moved to 101 by the nex
     CHECK(sw.fw.find(b->hwnd)->rc.L == 101);
 }
 
+TEST_CASE("tick: the cursor is asked for only in a frame where a held ball or the magnet uses it") {
+    struct row {
+        std::string what;
+        bool magnet, frozen, held;
+        bool asks;
+    };
+    for (const row& c : {
+             row{"at rest", false, false, false, false},
+             row{"frozen", false, true, false, false},
+             row{"magnet on", true, false, false, true},
+             row{"magnet on, frozen: nothing feels it", true, true, false, false},
+             row{"a ball in the hand", false, false, true, true},
+             row{"a ball in the hand, frozen", false, true, true, true},
+             row{"a ball in the hand and the magnet", true, false, true, true},
+         }) {
+        CAPTURE(c.what);
+        stillWorld sw;
+        sw.add(100, 300);
+        ballRef b = sw.add(700, 400);
+        sw.add(1300, 300);
+        sw.w.magnetOn = c.magnet;
+        sw.w.frozen = c.frozen;
+        b->dragging = c.held;
+        b->offX = 20;
+        b->offY = 30;
+        for (int i = 0; i < 5; ++i) {
+            // The cursor jumps between frames, right and below the ball, then
+            // left and above it: each frame must see its own.
+            const bool below = i % 2 == 0;
+            sw.fw.cursor = below ? point{1500, 900} : point{100, 50};
+            const double vx = b->vx, vy = b->vy;
+            sw.frame();
+            CHECK(sw.fw.count("GetCursorPos") == (c.asks ? i + 1 : 0));
+            if (c.held) {
+                CHECK(b->x == sw.fw.cursor.X - 20);
+                CHECK(b->y == sw.fw.cursor.Y - 30);
+            } else if (c.magnet && !c.frozen) {
+                CHECK((b->vx > vx) == below);
+                CHECK((b->vy > vy) == below);
+            }
+        }
+        // Let go, the magnet off: the next frame no longer asks.
+        b->dragging = false;
+        sw.w.magnetOn = false;
+        const std::int64_t asked = sw.fw.count("GetCursorPos");
+        sw.frame();
+        CHECK(sw.fw.count("GetCursorPos") == asked);
+    }
+}
+
 TEST_CASE("timerProc runs one frame and answers 0") {
     stillWorld sw;
     sw.fw.clockNs += 16 * ms;

@@ -349,7 +349,7 @@ TEST_CASE("the icons of a running toy go home when it faults, and when the syste
     for (const row& c : {
              row{"a fault in the frame",
                  [](fake::fakeWin& fw, world&) {
-                     fw.faultIn = "GetCursorPos";
+                     fw.faultIn = "GetAsyncKeyState";
                      tick();
                      CHECK(fw.faultAnswer == EXCEPTION_EXECUTE_HANDLER);
                  },

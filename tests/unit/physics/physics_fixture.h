@@ -23,12 +23,10 @@ inline void checkSameMotion(const ball& got, const ball& want) {
         {"r", &ball::r},         {"x", &ball::x},   {"y", &ball::y},   {"vx", &ball::vx},
         {"vy", &ball::vy},       {"omega", &ball::omega}, {"wx", &ball::wx}, {"wy", &ball::wy},
     };
-    for (const auto& [label, field] : fields) {
-        // CAPTURE keeps a reference in a lambda, which a structured binding
-        // cannot be for every compiler.
-        const char* const name = label;
+    for (const auto& entry : fields) {
+        const char* name = entry.first;
         CAPTURE(name);
-        CHECK(bits(got.*field) == bits(want.*field));
+        CHECK(bits(got.*entry.second) == bits(want.*entry.second));
     }
     for (std::size_t k = 0; k < got.rot.m.size(); ++k) {
         CAPTURE(k);
