@@ -125,6 +125,12 @@ void startUp() {
 
     w.random.seed(static_cast<std::uint64_t>(win->wallClockNs()));
 
+    // A fault in the frame must end the process through the handler, which
+    // puts the icons home, not be hidden by the system and leave the toy
+    // playing on with whatever the fault broke.
+    std::int32_t hideTimerFaults = 0;
+    win->SetUserObjectInformationW(CURRENT_PROCESS, UOI_TIMERPROC_EXCEPTION_SUPPRESSION, &hideTimerFaults,
+                                   sizeof hideTimerFaults);
     win->SetUnhandledExceptionFilter(onFault);
     if (w.iconsOn) w.desk.init();
 

@@ -107,6 +107,30 @@ std::optional<point> readViewOrigin(desktop& d) {
     return at;
 }
 
+// The shell's own value of an item, 0 when it cannot be read.
+std::intptr_t readParam(desktop& d, std::int64_t index) {
+    lvItemW item;
+    item.mask = LVIF_PARAM;
+    item.iItem = static_cast<std::int32_t>(index);
+    std::size_t moved = 0;
+    if (!win->WriteProcessMemory(d.proc, d.remote, &item, sizeof item, &moved) || moved != sizeof item) return 0;
+    const desktop::sendResult asked = d.send(LVM_GETITEMW, 0, static_cast<lparam>(d.remote));
+    if (!asked.delivered || asked.result == 0) return 0;
+    if (!win->ReadProcessMemory(d.proc, d.remote, &item, sizeof item, &moved) || moved != sizeof item) return 0;
+    return item.lParam;
+}
+
+// Reads the shell's value of each icon whose label another item shares.
+void readSharedParams(desktop& d, const std::vector<std::u16string>& labelsNow) {
+    d.params.assign(d.icons.size(), 0);
+    for (std::size_t k = 0; k < d.icons.size(); ++k) {
+        const std::u16string& label = d.labels[k];
+        if (label.empty() || std::count(labelsNow.begin(), labelsNow.end(), label) < 2) continue;
+        d.params[k] = readParam(d, d.icons[k].idx);
+        if (!d.lv) return;
+    }
+}
+
 // How far the view's origin moved since the homes were read (a scroll).
 point originShift(desktop& d, point then) {
     const std::optional<point> now = readViewOrigin(d);
@@ -247,52 +271,85 @@ recoveryRecord recordOf(const desktop& d) {
 void forgetIcons(desktop& d) {
     d.icons.clear();
     d.labels.clear();
+    d.params.clear();
     d.lostIcons.clear();
     d.lostLabels.clear();
+    d.lostParams.clear();
     d.itemCount = 0;
 }
 
 // Puts each record at the item it is now, in ascending index order, and
 // notes the desktop's new count. A record whose item was not found is kept
-// aside when its label is known, and dropped when it is not.
+// aside when its label is known, and dropped when it is not. One kept aside
+// takes an item again only where an item of its label, no other record's,
+// stands exactly where the toy last put it: a file that came back (its label
+// read again, or the file restored), not a new file that happens to share
+// the label.
 void remap(desktop& d, const desktopItems& now) {
-    std::vector<deskIcon> all = d.icons;
-    all.insert(all.end(), d.lostIcons.begin(), d.lostIcons.end());
-    std::vector<std::u16string> names = d.labels;
-    names.insert(names.end(), d.lostLabels.begin(), d.lostLabels.end());
+    auto placeOf = [](const deskIcon& ic) {
+        return point{static_cast<std::int32_t>(ic.sx), static_cast<std::int32_t>(ic.sy)};
+    };
+    d.params.resize(d.icons.size(), 0);
+    d.lostParams.resize(d.lostIcons.size(), 0);
     std::vector<recordedIcon> records;
-    records.reserve(all.size());
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        const deskIcon& ic = all[k];
-        records.push_back({names[k], ic.idx, point{static_cast<std::int32_t>(ic.sx), static_cast<std::int32_t>(ic.sy)}});
+    records.reserve(d.icons.size());
+    for (std::size_t k = 0; k < d.icons.size(); ++k) {
+        records.push_back({d.labels[k], d.icons[k].idx, placeOf(d.icons[k]), d.params[k]});
     }
     const handle lv = d.lv;
     const std::vector<std::int64_t> match =
-        matchIcons(records, now.labels, [&](std::int64_t index) { return readPosition(d, index); });
-    if (d.lv != lv) return;  // let go of meanwhile
-    std::vector<std::size_t> kept;
-    std::vector<deskIcon> lost;
-    std::vector<std::u16string> lostNames;
+        matchIcons(records, now.labels, [&](std::int64_t index) { return readPosition(d, index); },
+                   [&](std::int64_t index) { return readParam(d, index); });
+    if (d.lv != lv || match.size() != d.icons.size()) return;  // let go of meanwhile
+
+    struct entry {
+        deskIcon icon;
+        std::u16string label;
+        std::intptr_t param;
+    };
+    std::vector<bool> claimed(now.labels.size(), false);
+    for (std::int64_t at : match) {
+        if (at >= 0 && static_cast<std::size_t>(at) < claimed.size()) claimed[static_cast<std::size_t>(at)] = true;
+    }
+    std::vector<entry> found, lost, stillLost;
     for (std::size_t k = 0; k < match.size(); ++k) {
         if (match[k] >= 0) {
-            kept.push_back(k);
-        } else if (!names[k].empty()) {
-            lost.push_back(all[k]);
-            lostNames.push_back(names[k]);
+            found.push_back({d.icons[k], d.labels[k], d.params[k]});
+            found.back().icon.idx = match[k];
+        } else if (!d.labels[k].empty()) {
+            lost.push_back({d.icons[k], d.labels[k], d.params[k]});
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return match[a] < match[b]; });
-    std::vector<deskIcon> icons;
-    std::vector<std::u16string> labels;
-    for (std::size_t k : kept) {
-        icons.push_back(all[k]);
-        icons.back().idx = match[k];
-        labels.push_back(names[k]);
+    for (std::size_t k = 0; k < d.lostIcons.size(); ++k) {
+        const deskIcon& ic = d.lostIcons[k];
+        std::int64_t back = -1;
+        for (std::size_t i = 0; i < now.labels.size() && back < 0; ++i) {
+            if (claimed[i] || now.labels[i] != d.lostLabels[k]) continue;
+            const std::optional<point> at = readPosition(d, static_cast<std::int64_t>(i));
+            if (d.lv != lv) return;
+            if (at && at->X == placeOf(ic).X && at->Y == placeOf(ic).Y) back = static_cast<std::int64_t>(i);
+        }
+        if (back >= 0) {
+            claimed[static_cast<std::size_t>(back)] = true;
+            found.push_back({ic, d.lostLabels[k], d.lostParams[k]});
+            found.back().icon.idx = back;
+        } else {
+            stillLost.push_back({ic, d.lostLabels[k], d.lostParams[k]});
+        }
     }
-    d.icons = std::move(icons);
-    d.labels = std::move(labels);
-    d.lostIcons = std::move(lost);
-    d.lostLabels = std::move(lostNames);
+    for (entry& e : lost) stillLost.push_back(std::move(e));
+    std::stable_sort(found.begin(), found.end(), [](const entry& a, const entry& b) { return a.icon.idx < b.icon.idx; });
+    forgetIcons(d);
+    for (entry& e : found) {
+        d.icons.push_back(e.icon);
+        d.labels.push_back(std::move(e.label));
+        d.params.push_back(e.param);
+    }
+    for (entry& e : stillLost) {
+        d.lostIcons.push_back(e.icon);
+        d.lostLabels.push_back(std::move(e.label));
+        d.lostParams.push_back(e.param);
+    }
     d.itemCount = now.count;
 }
 
@@ -332,7 +389,8 @@ bool applyRecovery(desktop& d) {
     std::vector<recordedIcon> records;
     for (const recoveryRecord::home& h : record->homes) records.push_back({h.label, h.idx, point{h.x, h.y}});
     const std::vector<std::int64_t> match =
-        matchIcons(records, now->labels, [&](std::int64_t index) { return readPosition(d, index); });
+        matchIcons(records, now->labels, [&](std::int64_t index) { return readPosition(d, index); },
+                   [&](std::int64_t index) { return readParam(d, index); });
     const point shift = originShift(d, record->viewOrigin);
     auto targetOf = [&](std::size_t k) {
         const recoveryRecord::home& h = record->homes[k];
@@ -380,7 +438,12 @@ void reconnect(desktop& d) {
         detach(d);
         return;
     }
+    // The old shell's values name nothing in the new one.
+    std::fill(d.params.begin(), d.params.end(), 0);
+    std::fill(d.lostParams.begin(), d.lostParams.end(), 0);
     remap(d, *now);
+    if (!d.lv) return;
+    readSharedParams(d, now->labels);
     if (!d.lv) return;
     // None of the toy's icons there (yet): a shell that has only begun to
     // fill its view is looked at again later.
@@ -480,8 +543,9 @@ void desktop::init() {
         icon.sx = at->X;
         icon.sy = at->Y;
         icons.push_back(icon);
-        labels.push_back(std::move(itemLabels[i]));
+        labels.push_back(itemLabels[i]);
     }
+    readSharedParams(*this, itemLabels);
     // A shell that does not answer would hold the style call below for as
     // long as it hangs.
     if (icons.empty() || !shellAnswers(*this)) {
@@ -635,8 +699,10 @@ void desktop::restoreAfterFault() {
     // Emptying the lists hands no memory back to the heap.
     icons.clear();
     labels.clear();
+    params.clear();
     lostIcons.clear();
     lostLabels.clear();
+    lostParams.clear();
     release();
 }
 

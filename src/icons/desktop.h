@@ -46,6 +46,11 @@ struct desktop {
     // record. Their labels are known.
     std::vector<deskIcon> lostIcons;
     std::vector<std::u16string> lostLabels;
+    // The shell's own value of each icon's item (params[k] for icons[k],
+    // lostParams[k] for lostIcons[k]), read where the label is shared: it
+    // tells apart files of one label while the shell runs; 0 when not read.
+    std::vector<std::intptr_t> params;
+    std::vector<std::intptr_t> lostParams;
     // The shell's process at connection: a list view owned by another one is
     // a new shell's.
     std::uint32_t processId = 0;

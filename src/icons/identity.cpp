@@ -44,7 +44,8 @@ std::vector<std::size_t> alignInOrder(std::size_t longer, std::size_t shorter,
 
 std::vector<std::int64_t> matchIcons(std::span<const recordedIcon> records,
                                      std::span<const std::u16string> labelsNow,
-                                     const std::function<std::optional<point>(std::int64_t)>& positionNow) {
+                                     const std::function<std::optional<point>(std::int64_t)>& positionNow,
+                                     const std::function<std::intptr_t(std::int64_t)>& paramNow) {
     std::vector<std::int64_t> match(records.size(), -1);
     std::vector<bool> claimed(labelsNow.size(), false);
 
@@ -74,19 +75,51 @@ std::vector<std::int64_t> matchIcons(std::span<const recordedIcon> records,
             for (std::size_t n = 0; n < recs.size(); ++n) pair(n, n);
             continue;
         }
-        std::vector<std::optional<point>> placeOf(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) placeOf[i] = positionNow(static_cast<std::int64_t>(items[i]));
-        auto cost = [&](std::size_t r, std::size_t i) { return distance(records[recs[r]].at, placeOf[i]); };
-        if (recs.size() > items.size()) {
-            const auto taken = alignInOrder(recs.size(), items.size(), [&](std::size_t a, std::size_t b) {
+        // Records and items of one shell value are the same item.
+        std::vector<std::size_t> restRecs, restItems;
+        std::vector<bool> itemTaken(items.size(), false);
+        const bool anyParam =
+            std::any_of(recs.begin(), recs.end(), [&](std::size_t r) { return records[r].param != 0; });
+        std::vector<std::intptr_t> paramOf(items.size(), 0);
+        if (anyParam) {
+            for (std::size_t i = 0; i < items.size(); ++i) paramOf[i] = paramNow(static_cast<std::int64_t>(items[i]));
+        }
+        for (std::size_t r = 0; r < recs.size(); ++r) {
+            const std::intptr_t p = records[recs[r]].param;
+            std::size_t same = items.size();
+            for (std::size_t i = 0; p != 0 && i < items.size() && same == items.size(); ++i) {
+                if (!itemTaken[i] && paramOf[i] == p) same = i;
+            }
+            if (same < items.size()) {
+                itemTaken[same] = true;
+                pair(r, same);
+            } else {
+                restRecs.push_back(r);
+            }
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!itemTaken[i]) restItems.push_back(i);
+        }
+        if (restRecs.empty() || restItems.empty()) continue;
+        if (restRecs.size() == restItems.size()) {
+            for (std::size_t n = 0; n < restRecs.size(); ++n) pair(restRecs[n], restItems[n]);
+            continue;
+        }
+        std::vector<std::optional<point>> placeOf(restItems.size());
+        for (std::size_t i = 0; i < restItems.size(); ++i) {
+            placeOf[i] = positionNow(static_cast<std::int64_t>(items[restItems[i]]));
+        }
+        auto cost = [&](std::size_t r, std::size_t i) { return distance(records[recs[restRecs[r]]].at, placeOf[i]); };
+        if (restRecs.size() > restItems.size()) {
+            const auto taken = alignInOrder(restRecs.size(), restItems.size(), [&](std::size_t a, std::size_t b) {
                 return cost(a, b);
             });
-            for (std::size_t i = 0; i < items.size(); ++i) pair(taken[i], i);
+            for (std::size_t i = 0; i < restItems.size(); ++i) pair(restRecs[taken[i]], restItems[i]);
         } else {
-            const auto taken = alignInOrder(items.size(), recs.size(), [&](std::size_t a, std::size_t b) {
+            const auto taken = alignInOrder(restItems.size(), restRecs.size(), [&](std::size_t a, std::size_t b) {
                 return cost(b, a);
             });
-            for (std::size_t r = 0; r < recs.size(); ++r) pair(r, taken[r]);
+            for (std::size_t r = 0; r < restRecs.size(); ++r) pair(restRecs[r], restItems[taken[r]]);
         }
     }
 

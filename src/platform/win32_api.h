@@ -182,12 +182,18 @@ inline constexpr std::uint32_t LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 inline constexpr std::uint32_t LVM_GETITEMSPACING = LVM_FIRST + 51;
 inline constexpr std::uint32_t LVM_GETORIGIN = LVM_FIRST + 41;
 inline constexpr std::uint32_t LVM_GETITEMTEXTW = LVM_FIRST + 115;
+inline constexpr std::uint32_t LVM_GETITEMW = LVM_FIRST + 75;
 inline constexpr std::uint32_t LVS_AUTOARRANGE = 0x0100;
 inline constexpr std::uint32_t LVIF_TEXT = 0x0001;
+inline constexpr std::uint32_t LVIF_PARAM = 0x0004;
 inline constexpr std::uint32_t WAIT_OBJECT_0 = 0x00000000;
 inline constexpr std::uint32_t WAIT_ABANDONED = 0x00000080;
 inline constexpr lparam ENDSESSION_CLOSEAPP = 0x00000001;
 inline constexpr std::int32_t EXCEPTION_EXECUTE_HANDLER = 1;
+// The process's own pseudo handle, and the setting by which the system
+// catches and hides what a timer procedure raises.
+inline constexpr handle CURRENT_PROCESS = static_cast<handle>(-1);
+inline constexpr std::int32_t UOI_TIMERPROC_EXCEPTION_SUPPRESSION = 7;
 // The registry: the current user's root key as the platform defines it (a
 // 32-bit value, sign-extended to a pointer), and what the recovery record uses.
 inline constexpr handle HKEY_CURRENT_USER =
@@ -261,6 +267,7 @@ struct win32 {
     std::int32_t (*RegDeleteKeyW)(handle key, const char16_t* subKey);
     std::int32_t (*RegCloseKey)(handle key);
     void (*SetUnhandledExceptionFilter)(faultFn filter);
+    std::int32_t (*SetUserObjectInformationW)(handle object, std::int32_t index, void* info, std::uint32_t bytes);
 
     // Start-up and the message loop.
     std::uint16_t (*RegisterClassExW)(const wndClassEx* cls);

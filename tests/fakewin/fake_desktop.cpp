@@ -140,6 +140,16 @@ lresult fakeDesktop::listViewProc(std::uint32_t message, wparam wParam, lparam l
     }
     case LVM_GETORIGIN:
         return shell().write(static_cast<std::uintptr_t>(lParam), &viewOrigin, sizeof viewOrigin) ? 1 : 0;
+    case LVM_GETITEMW: {
+        // The item record lives in this process; its param is the shell's
+        // own value for the item, here the file's id.
+        lvItemW item;
+        if (!shell().read(static_cast<std::uintptr_t>(lParam), &item, sizeof item)) return 0;
+        const auto index = static_cast<std::size_t>(item.iItem);
+        if (item.iItem < 0 || index >= items.size() || item.iSubItem != 0) return 0;
+        if (item.mask & LVIF_PARAM) item.lParam = index < ids.size() ? static_cast<std::intptr_t>(ids[index]) : 0;
+        return shell().write(static_cast<std::uintptr_t>(lParam), &item, sizeof item) ? 1 : 0;
+    }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
         return static_cast<lresult>(exStyle);
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {

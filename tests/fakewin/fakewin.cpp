@@ -342,6 +342,17 @@ struct api {
         if (!enter("SetUnhandledExceptionFilter")) return;
         f().faultFilter = filter;
     }
+    static std::int32_t SetUserObjectInformationW(handle object, std::int32_t index, void* info, std::uint32_t bytes) {
+        if (!enter("SetUserObjectInformationW")) return 0;
+        if (object != CURRENT_PROCESS || index != UOI_TIMERPROC_EXCEPTION_SUPPRESSION || !info ||
+            bytes != sizeof(std::int32_t)) {
+            return 0;
+        }
+        std::int32_t value = 0;
+        std::memcpy(&value, info, sizeof value);
+        f().timerFaultsHidden = value != 0;
+        return 1;
+    }
 
     // --- Classes and the message loop. ---
     static std::uint16_t RegisterClassExW(const wndClassEx* c) {
@@ -820,6 +831,7 @@ const win32 fakeTable = {
     .RegDeleteKeyW = api::RegDeleteKeyW,
     .RegCloseKey = api::RegCloseKey,
     .SetUnhandledExceptionFilter = api::SetUnhandledExceptionFilter,
+    .SetUserObjectInformationW = api::SetUserObjectInformationW,
     .RegisterClassExW = api::RegisterClassExW,
     .LoadCursorW = api::LoadCursorW,
     .GetMessageW = api::GetMessageW,

@@ -224,6 +224,9 @@ public:
     faultFn faultFilter = nullptr;
     std::string faultIn;
     std::int32_t faultAnswer = 0;  // what the handler answered
+    // Whether a fault in a timer procedure is caught and hidden by the
+    // system, as it is by default.
+    bool timerFaultsHidden = true;
 
     std::int64_t liveGdiObjects() const;
     std::int64_t count(const std::string& name) const;

@@ -283,6 +283,10 @@ void setUnhandledExceptionFilter(faultFn filter) {
     faultHandler = filter;
     if (f) f(filter ? faultTrampoline : nullptr);
 }
+std::int32_t setUserObjectInformation(handle object, std::int32_t index, void* info, std::uint32_t bytes) {
+    auto f = ZIBBER_SDK("user32.dll", SetUserObjectInformationW);
+    return f ? f(as<HANDLE>(object), index, info, bytes) : 0;
+}
 std::uint16_t registerClassEx(const wndClassEx* cls) {
     auto f = ZIBBER_SDK("user32.dll", RegisterClassExW);
     if (!f || !cls) return 0;
@@ -518,6 +522,7 @@ const win32 table = {
     .RegDeleteKeyW = regDeleteKey,
     .RegCloseKey = regCloseKey,
     .SetUnhandledExceptionFilter = setUnhandledExceptionFilter,
+    .SetUserObjectInformationW = setUserObjectInformation,
     .RegisterClassExW = registerClassEx,
     .LoadCursorW = loadCursor,
     .GetMessageW = getMessage,

@@ -24,12 +24,14 @@ constexpr seamNumbers seam{
 struct recoveryNumbers {
     std::uint32_t getOrigin, volatileKey, binary, queryValue, setValue;
     std::intptr_t closeApp;
-    std::int32_t executeHandler, success;
+    std::int32_t executeHandler, success, timerFaults;
+    std::uint32_t getItem, paramBit;
 };
 
 constexpr recoveryNumbers recovery{
     zibber::LVM_GETORIGIN, zibber::REG_OPTION_VOLATILE,       zibber::REG_BINARY,   zibber::KEY_QUERY_VALUE,
-    zibber::KEY_SET_VALUE, zibber::ENDSESSION_CLOSEAPP, zibber::EXCEPTION_EXECUTE_HANDLER, zibber::ERROR_SUCCESS};
+    zibber::KEY_SET_VALUE, zibber::ENDSESSION_CLOSEAPP, zibber::EXCEPTION_EXECUTE_HANDLER, zibber::ERROR_SUCCESS,
+    zibber::UOI_TIMERPROC_EXCEPTION_SUPPRESSION, zibber::LVM_GETITEMW, zibber::LVIF_PARAM};
 
 }  // namespace
 
@@ -56,4 +58,6 @@ static_assert(recovery.getOrigin == LVM_GETORIGIN && recovery.getOrigin == 0x102
 static_assert(recovery.volatileKey == REG_OPTION_VOLATILE && recovery.binary == REG_BINARY);
 static_assert(recovery.queryValue == KEY_QUERY_VALUE && recovery.setValue == KEY_SET_VALUE);
 static_assert(recovery.closeApp == ENDSESSION_CLOSEAPP);
+static_assert(recovery.timerFaults == UOI_TIMERPROC_EXCEPTION_SUPPRESSION);
 static_assert(recovery.executeHandler == EXCEPTION_EXECUTE_HANDLER && recovery.success == ERROR_SUCCESS);
+static_assert(recovery.getItem == LVM_GETITEMW && recovery.paramBit == LVIF_PARAM);

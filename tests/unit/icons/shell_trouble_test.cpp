@@ -368,6 +368,8 @@ TEST_CASE("the icons of a running toy go home when it faults, and when the syste
         theWorld = &w;
         startUp();
         REQUIRE(w.desk.ok);
+        // A fault in the frame's timer procedure is not hidden by the system.
+        CHECK_FALSE(fw.timerFaultsHidden);
         for (deskIcon& ic : w.desk.icons) w.desk.setPos(ic.idx, 900, 900);
         fw.runPending();
         c.end(fw, w);
@@ -425,6 +427,7 @@ TEST_CASE("icons are matched to items by label, in order, by place when a label'
         std::vector<std::u16string> now;
         std::vector<std::optional<point>> places;  // of the items now
         std::vector<std::int64_t> match;
+        std::vector<std::intptr_t> params = {};  // the shell's values of the items now
     };
     const point a{0, 0}, b{500, 0}, c{1000, 0};
     for (const row& t : std::vector<row>{
@@ -458,12 +461,24 @@ TEST_CASE("icons are matched to items by label, in order, by place when a label'
               {-1, 0, 2}},
              {"an unknown label past the items", {{u"", 5, a}}, {u"A"}, {}, {-1}},
              {"nothing now", {{u"A", 0, a}}, {}, {}, {-1}},
+             {"a repeated label, the first gone: by the shell's value before the place",
+              {{u"R", 0, a, 71}, {u"R", 1, b, 72}, {u"R", 2, c, 73}},
+              {u"R", u"R"},
+              {a, b},
+              {-1, 0, 1},
+              {72, 73}},
          }) {
         CAPTURE(t.what);
-        const auto got = matchIcons(t.records, t.now, [&](std::int64_t i) {
-            return static_cast<std::size_t>(i) < t.places.size() ? t.places[static_cast<std::size_t>(i)]
-                                                                  : std::optional<point>{};
-        });
+        const auto got = matchIcons(
+            t.records, t.now,
+            [&](std::int64_t i) {
+                return static_cast<std::size_t>(i) < t.places.size() ? t.places[static_cast<std::size_t>(i)]
+                                                                      : std::optional<point>{};
+            },
+            [&](std::int64_t i) {
+                return static_cast<std::size_t>(i) < t.params.size() ? t.params[static_cast<std::size_t>(i)]
+                                                                      : std::intptr_t{0};
+            });
         CHECK(got == t.match);
     }
 }
@@ -483,4 +498,21 @@ TEST_CASE("an icon not found at one look, its label unread for once, is found ag
     d.restore();
     s.fw.runPending();
     CHECK(xs(*s.shell) == std::vector<std::int32_t>{75, 150, 225});
+}
+
+TEST_CASE("a new file that shares a deleted file's label is not taken for it") {
+    deskScene s(fourItems());
+    desktop& d = s.w.desk;
+    d.init();
+    scatter(s);
+    d.watch(s.fw.clockNs);
+    s.shell->removeItem(1);  // the first report goes
+    d.watch(s.fw.clockNs + 1'001 * kMs);
+    REQUIRE(d.lostLabels == std::vector<std::u16string>{u"Report"});
+    s.shell->insertItem(0, {600, 600}, u"Report");  // another report comes, elsewhere
+    d.watch(s.fw.clockNs + 2'002 * kMs);
+    CHECK(d.lostLabels.size() == 1);
+    d.restore();
+    s.fw.runPending();
+    CHECK(xs(*s.shell) == std::vector<std::int32_t>{600, 0, 150, 225});
 }
