@@ -237,18 +237,29 @@ std::optional<desktopItems> currentItems(desktop& d) {
     return now;
 }
 
-// A label that could not be read, then or now, is empty and says nothing
-// against the item being the same: one unanswered read must not send an
-// unchanged desktop down the way by labels.
-bool sameItem(const std::u16string& then, const std::u16string& now) {
-    return then.empty() || now.empty() || then == now;
+// Whether the item at record k's index is still the record's own. A label
+// that could not be read at connection says nothing against it; one that
+// cannot be read now is asked of the item's place instead: it is the same
+// item if it stands where the toy last put it. One unanswered read must not
+// send an unchanged desktop down the way by labels, nor keep a changed one
+// on the way by index.
+bool stillThere(desktop& d, std::size_t k, const desktopItems& now) {
+    const deskIcon& ic = d.icons[k];
+    const auto at = static_cast<std::size_t>(ic.idx);
+    if (at >= now.labels.size()) return false;
+    const std::u16string& then = d.labels[k];
+    const std::u16string& is = now.labels[at];
+    if (then.empty() || then == is) return true;
+    if (!is.empty()) return false;
+    const std::optional<point> place = readPosition(d, ic.idx);
+    return place && place->X == ic.sx && place->Y == ic.sy;
 }
 
-bool unchanged(const desktop& d, const desktopItems& now) {
+bool unchanged(desktop& d, const desktopItems& now) {
     if (now.count != d.itemCount || !d.lostIcons.empty()) return false;
+    const handle lv = d.lv;
     for (std::size_t k = 0; k < d.icons.size(); ++k) {
-        const auto at = static_cast<std::size_t>(d.icons[k].idx);
-        if (at >= now.labels.size() || !sameItem(d.labels[k], now.labels[at])) return false;
+        if (!stillThere(d, k, now) || d.lv != lv) return false;
     }
     return true;
 }
@@ -313,9 +324,21 @@ void remap(desktop& d, const desktopItems& now) {
     }
     std::vector<entry> found, lost, stillLost;
     for (std::size_t k = 0; k < match.size(); ++k) {
-        if (match[k] >= 0) {
+        std::int64_t at = match[k];
+        // Its label unread now, the item at its index is still its own if
+        // it stands where the toy last put it.
+        const auto old = static_cast<std::size_t>(d.icons[k].idx);
+        if (at < 0 && !d.labels[k].empty() && old < now.labels.size() && now.labels[old].empty() && !claimed[old]) {
+            const std::optional<point> place = readPosition(d, d.icons[k].idx);
+            if (d.lv != lv) return;
+            if (place && place->X == d.icons[k].sx && place->Y == d.icons[k].sy) {
+                at = d.icons[k].idx;
+                claimed[old] = true;
+            }
+        }
+        if (at >= 0) {
             found.push_back({d.icons[k], d.labels[k], d.params[k]});
-            found.back().icon.idx = match[k];
+            found.back().icon.idx = at;
         } else if (!d.labels[k].empty()) {
             lost.push_back({d.icons[k], d.labels[k], d.params[k]});
         }
@@ -655,6 +678,16 @@ void desktop::restore(std::uint32_t limitMs) {
     if (lv != connected) return;
     if (now && !unchanged(*this, *now)) remap(*this, *now);
     if (lv != connected) return;
+    // Icons not found, with labels unread among the items: one more look.
+    const auto unread = [](const desktopItems& items) {
+        return std::any_of(items.labels.begin(), items.labels.end(), [](const auto& l) { return l.empty(); });
+    };
+    if (now && !lostIcons.empty() && unread(*now) && win->monotonicNs() < deadline) {
+        now = currentItems(*this);
+        if (lv != connected) return;
+        if (now) remap(*this, *now);
+        if (lv != connected) return;
+    }
     const point shift = originShift(*this, viewOrigin);
     if (lv != connected) return;
     auto targetOf = [&](std::size_t k) {
@@ -673,7 +706,15 @@ void desktop::restore(std::uint32_t limitMs) {
     if (lv != connected) return;
     const bool styled = homed && restoreStyles(*this, savedStyle, savedExStyle, deadline);
     if (lv != connected) return;
-    if (styled) deleteRecovery();
+    // Icons not found while some labels could not be read may yet be among
+    // the items: the record stays, for a later copy. Those whose files are
+    // plainly gone do not hold it.
+    const bool doubt = !lostIcons.empty() && (!now || unread(*now));
+    if (styled && !doubt) {
+        deleteRecovery();
+    } else if (doubt) {
+        writeRecovery(recordOf(*this));
+    }
     forgetIcons(*this);
     release();
 }

@@ -10,11 +10,13 @@
 //
 // --labels names the items (and, without --items, says how many there are);
 // labels may repeat, as files whose extensions are hidden do. Items without a
-// label are called "Item I". Each item also carries an id of its own that the
-// toy never sees (its lParam): by default its index at start, else the
-// matching one of --ids. The report gives it, so that a test knows which file
-// is which whatever its label or index; a shell started again with the ids
-// of the last one's report plays the same files.
+// label are called "Item I". Each item also carries an id of its own: by
+// default its index at start, else the matching one of --ids. The report
+// gives it, so that a test knows which file is which whatever its label or
+// index; a shell started again with the ids of the last one's report plays
+// the same files. The toy never sees the id: the item's value (its lParam),
+// which the toy may read, is the id offset by a number of this process's own,
+// so that it differs in every shell, as a real shell's values do.
 // Item i stands at the i-th pair of --at, else on the grid, else (--bottom)
 // in a row spread over the work area's width with its cells GAP pixels above
 // the work area's bottom edge.
@@ -54,6 +56,8 @@ std::vector<POINT> wanted;
 int reportNo = 0;
 ULONGLONG endAt = 0;
 LPARAM nextId = 0;
+// What every item's value adds to its id in this process.
+LPARAM valueBase = 0;
 
 std::wstring pathOf(const wchar_t* name) { return dir + L"\\" + name; }
 
@@ -100,7 +104,7 @@ LPARAM idOf(int index) {
     LVITEMW item{};
     item.mask = LVIF_PARAM;
     item.iItem = index;
-    return SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : -1;
+    return SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam - valueBase : -1;
 }
 
 void writeWhole(const wchar_t* name, const std::string& text) {
@@ -202,7 +206,7 @@ void runCommand() {
         item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         item.iItem = index;
         item.pszText = name;
-        item.lParam = nextId++;
+        item.lParam = valueBase + nextId++;
         const LRESULT at = SendMessageW(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
         POINT p{x, y};
         if (at >= 0) {
@@ -275,6 +279,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!counted && !names.empty()) count = static_cast<int>(names.size());
     if (dir.empty() || count < 0) return 2;
     endAt = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    valueBase = static_cast<LPARAM>(GetCurrentProcessId()) << 20;
 
     SetProcessDPIAware();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
@@ -319,8 +324,9 @@ int wmain(int argc, wchar_t** argv) {
         item.iItem = i;
         item.iImage = 0;
         item.pszText = name;
-        item.lParam = static_cast<std::size_t>(i) < ids.size() ? ids[static_cast<std::size_t>(i)] : i;
-        nextId = std::max<LPARAM>(nextId, item.lParam + 1);
+        const LPARAM id = static_cast<std::size_t>(i) < ids.size() ? ids[static_cast<std::size_t>(i)] : i;
+        nextId = std::max<LPARAM>(nextId, id + 1);
+        item.lParam = valueBase + id;
         SendMessageW(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
     // The desktop's own look: light labels on a dark background.

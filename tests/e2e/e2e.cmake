@@ -90,7 +90,7 @@ add_executable(desk-driver ${CMAKE_CURRENT_LIST_DIR}/desk_driver.cpp)
 target_link_libraries(desk-driver PRIVATE zibber_binding)
 target_link_options(desk-driver PRIVATE -municode)
 foreach(scenario connection connection-300 hung absent toy-strike toy-300 toy-hung toy-absent toy-endsession toy-two-copies changed two-copies
-                toy-quit-hung toy-shell-restart toy-killed toy-closeapp toy-crash)
+                toy-quit-hung toy-shell-restart toy-delete-repeated toy-killed toy-closeapp toy-crash)
   add_test(NAME desktop-${scenario}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop-scenarios.sh ${scenario} ${PROJECT_BINARY_DIR})
   set_tests_properties(desktop-${scenario} PROPERTIES TIMEOUT 240 RESOURCE_LOCK zibber-display)

@@ -177,6 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (trace) std::fprintf(stderr, "  command %lld\n", static_cast<long long>(id));
             const bool adds = id == 1 || id == 2 || id == 17 || id == 18;
             if (id != 25 && !(adds && w.balls.size() >= 60)) execCommand(id, target);
+            if (trace && id == 23) {
+                std::fprintf(stderr, "  icons %s, connected %d, icons %zu, kept aside %zu\n", w.iconsOn ? "on" : "off",
+                             w.desk.ok ? 1 : 0, w.desk.icons.size(), w.desk.lostIcons.size());
+            }
             break;
         }
         case 3: {  // a right click's menu on some ball
@@ -203,9 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 7:  // the shell hangs or answers again
-            if (trace) std::fprintf(stderr, "  hang or answer\n");
             if (shell) {
-                if (in.byte() & 1) {
+                const bool hangs = in.byte() & 1;
+                if (trace) std::fprintf(stderr, "  %s\n", hangs ? "hang" : "answer");
+                if (hangs) {
                     shell->shell().hang(fw.clockNs - static_cast<std::int64_t>(in.byte()) * 100'000'000);
                 } else {
                     shell->shell().answer();
@@ -265,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fw.runPending();
     // A restore the shell kept waiting too long leaves the recovery record:
     // the next copy of the toy finishes the work as it starts.
+    if (trace) std::fprintf(stderr, "  final restore done, record %s\n", fw.registry.empty() ? "gone" : "left");
     if (!fw.registry.empty()) {
         world next;
         initWorld(next);

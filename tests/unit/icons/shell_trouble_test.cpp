@@ -516,3 +516,19 @@ TEST_CASE("a new file that shares a deleted file's label is not taken for it") {
     s.fw.runPending();
     CHECK(xs(*s.shell) == std::vector<std::int32_t>{600, 0, 150, 225});
 }
+
+TEST_CASE("a label unread at restore does not hide that another file took the index") {
+    deskScene s(fourItems());
+    desktop& d = s.w.desk;
+    d.init();
+    scatter(s);
+    // A report goes and a new file comes in its place, so the count is the
+    // same; the new file's label cannot be read at restore.
+    s.shell->removeItem(1);
+    s.shell->insertItem(1, {600, 600}, u"New.txt");
+    s.fw.failCall("WriteProcessMemory", 1);  // the first label read, then the second
+    d.restore();
+    s.fw.runPending();
+    // The new file stands where it came; everything else is home.
+    CHECK(xs(*s.shell) == std::vector<std::int32_t>{0, 600, 150, 225});
+}
