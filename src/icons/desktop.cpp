@@ -6,7 +6,7 @@
 #include "core/rounding.h"
 #include "icons/identity.h"
 #include "icons/recovery.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 namespace {

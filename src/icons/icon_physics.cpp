@@ -10,7 +10,7 @@
 #include "core/lanes.h"
 #include "core/rounding.h"
 #include "core/walls.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 namespace {
@@ -58,40 +58,6 @@ separation separationOf(double dx, double dy, double dd, double fallbackY) {
     return {d, dx / d, dy / d};
 }
 
-// The lowest `count` bits of a word of 64.
-std::uint64_t lowBits(std::size_t count) { return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1; }
-
-// Where the icons are, one array per field, kept beside them through the
-// passes of pairs. Most pairs lie apart, so their tests go 64 icons at a
-// time, two in each pair of lanes, each lane making the plain test's
-// operations; the pairs that touch then go the plain way, test and all, in
-// the icons' order.
-struct iconPlaces {
-    std::size_t count = 0;  // icons; the arrays run on to a whole 64, `present` says how far
-    std::vector<double> x, y;    // the icon's corner
-    std::vector<double> cx, cy;  // the middle of its cell
-    std::vector<std::uint64_t> awake;  // the icons awake as the passes of pairs begin
-
-    void take(const std::vector<deskIcon>& icons, double halfW, double halfH) {
-        count = icons.size();
-        const std::size_t padded = (count + 63) / 64 * 64;
-        for (std::vector<double>* v : {&x, &y, &cx, &cy}) v->assign(padded, 0.0);
-        awake.assign(padded / 64, 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            update(i, icons[i], halfW, halfH);
-            if (icons[i].awake) awake[i / 64] |= std::uint64_t{1} << (i % 64);
-        }
-    }
-    void update(std::size_t i, const deskIcon& icon, double halfW, double halfH) {
-        x[i] = icon.x;
-        y[i] = icon.y;
-        cx[i] = icon.x + halfW;
-        cy[i] = icon.y + halfH;
-    }
-    // Bit i set for each icon k + i there is.
-    std::uint64_t present(std::size_t k) const { return lowBits(count - k); }
-};
-
 // Bit i set for each of the 64 places from k on (in xs and ys) whose square
 // distance from (px, py), worked out as a pair's test does, is not at least
 // reachSq: below it, or no number.
@@ -124,25 +90,26 @@ void desktop::wakeNear(const deskIcon& icon) {
     }
 }
 
-void stepIcons(double dt) {
-    world& w = *theWorld;
-    desktop& desk = w.desk;
-    if (!w.iconsOn || !desk.ok) return;
+namespace {
 
-    const double s = w.dpiScale;
-    const double minX = w.workArea.L - desk.originX;
-    const double maxX = w.workArea.R - desk.originX - desk.spacingX;
-    const double minY = w.workArea.T - desk.originY;
-    const double maxY = w.workArea.B - desk.originY - desk.spacingY;
+// What every step of a frame's icons reads: the frame's time, the display
+// scale, and the work area as the list view's item positions can fill it.
+struct iconFrame {
+    double dt;
+    double s;  // dpiScale
+    double minX, maxX, minY, maxY;
+    double halfW, halfH;  // half a cell: from an icon's corner to its middle
+};
+
+// Awake icons fall, drift with the wind, slow down, and bounce off the work
+// area's edges; the edge gravity presses them against is a floor.
+void fallAndBounce(const world& w, const iconFrame& f, std::vector<deskIcon>& icons) {
+    const double dt = f.dt;
     const double e = w.bouncyOn ? 0.85 : 0.45;
-    const double g = kGravity * s;
-    std::vector<deskIcon>& icons = desk.icons;
-
-    // Awake icons fall, drift with the wind, slow down, and bounce off the
-    // work area's edges; the edge gravity presses them against is a floor.
+    const double g = kGravity * f.s;
     const double drag = std::pow(kDragPerMs, 1000 * dt);
     const double friction = std::pow(kFloorFriction, dt);
-    const double floorStop = kFloorStop * s;
+    const double floorStop = kFloorStop * f.s;
     const gravityPulls pulls = pullsOf(w.gravX, w.gravY);
     for (deskIcon& ic : icons) {
         if (!ic.awake) continue;
@@ -153,16 +120,18 @@ void stepIcons(double dt) {
         ic.vy *= drag;
         ic.x += ic.vx * dt;
         ic.y += ic.vy * dt;
-        const wallHits hit = bounceOffWalls(ic.x, ic.y, ic.vx, ic.vy, minX, maxX, minY, maxY, e);
+        const wallHits hit = bounceOffWalls(ic.x, ic.y, ic.vx, ic.vy, f.minX, f.maxX, f.minY, f.maxY, e);
         slideOnFloors(hit, pulls, ic.vx, ic.vy, friction, floorStop, [](floorWall) {});
     }
+}
 
-    // Balls against icons, both ways: a ball wakes what it touches and loses
-    // momentum to it; a dragged ball is a wall.
-    const double halfW = desk.spacingX / 2, halfH = desk.spacingY / 2;
+// Balls against icons, both ways: a ball wakes what it touches and loses
+// momentum to it; a dragged ball is a wall.
+void ballsAgainstIcons(world& w, const iconFrame& f, iconPlaces& places) {
+    desktop& desk = w.desk;
+    std::vector<deskIcon>& icons = desk.icons;
+    const double s = f.s, halfW = f.halfW, halfH = f.halfH;
     const std::size_t n = icons.size();
-    static iconPlaces places;
-    places.take(icons, halfW, halfH);
     for (const ballRef& bp : w.balls) {
         ball& b = *bp;
         const double mb = b.dragging ? kDraggedBallMass : std::max(1.0, 6 * ((b.r / (62 * s)) * (b.r / (62 * s))));
@@ -202,12 +171,17 @@ void stepIcons(double dt) {
             }
         }
     }
+}
 
-    // Icons against icons: each pair with an awake icon once. A slow touch on
-    // a sleeper moves only the awake icon; a hard hit wakes the sleeper.
+// Icons against icons: each pair with an awake icon once. A slow touch on a
+// sleeper moves only the awake icon; a hard hit wakes the sleeper.
+void iconsAgainstIcons(desktop& desk, const iconFrame& f, iconPlaces& places) {
+    std::vector<deskIcon>& icons = desk.icons;
+    const double halfW = f.halfW, halfH = f.halfH;
+    const std::size_t n = icons.size();
     const double contact = 2 * desk.radius;
-    const double gentle = kGentleSpeed * s;
-    const double bounce = kBounceSpeed * s;
+    const double gentle = kGentleSpeed * f.s;
+    const double bounce = kBounceSpeed * f.s;
     for (std::size_t a = 0; a < n; ++a) {
         deskIcon& r = icons[a];
         if (!r.awake) continue;
@@ -216,7 +190,7 @@ void stepIcons(double dt) {
             // only the sleepers. Icons only wake during the pass, so the
             // sleepers as it began are all that can be, and each pair checks
             // again itself.
-            const std::uint64_t beforeR = a < k ? 0 : lowBits(a - k);
+            const std::uint64_t beforeR = a < k ? 0 : iconPlaces::lowBits(a - k);
             const std::uint64_t isR = a < k || a - k >= 64 ? 0 : std::uint64_t{1} << (a - k);
             const std::uint64_t allowed = places.present(k) & ~(places.awake[k / 64] & beforeR) & ~isR;
             if (allowed == 0) continue;
@@ -264,14 +238,18 @@ void stepIcons(double dt) {
                 // r has moved: the rest of these 64 are tested again from
                 // where it is now.
                 places.update(a, r, halfW, halfH);
-                const std::uint64_t afterC = ~lowBits(c - k + 1);
+                const std::uint64_t afterC = ~iconPlaces::lowBits(c - k + 1);
                 near = nearOnes(places.x.data(), places.y.data(), k, r.x, r.y, contact * contact) & allowed & afterC;
             }
         }
     }
+}
 
-    // Positions go to the shell at most once per interval, so a busy desktop
-    // never floods its queue.
+// Awake icons are held inside the work area and fall asleep after resting
+// long enough; their positions go to the shell at most once per interval, so
+// a busy desktop never floods its queue.
+void settleAndPost(world& w, const iconFrame& f) {
+    desktop& desk = w.desk;
     bool post = false;
     const std::int64_t now = win->monotonicNs();
     if (now - w.lastIconSend >= kPostIntervalNs) {
@@ -279,11 +257,12 @@ void stepIcons(double dt) {
         post = true;
     }
 
-    const double sleepSpeed = kSleepSpeed * s;
-    for (deskIcon& ic : icons) {
+    const double dt = f.dt;
+    const double sleepSpeed = kSleepSpeed * f.s;
+    for (deskIcon& ic : desk.icons) {
         if (ic.awake) {
-            ic.x = std::min(std::max(ic.x, minX), maxX);
-            ic.y = std::min(std::max(ic.y, minY), maxY);
+            ic.x = std::min(std::max(ic.x, f.minX), f.maxX);
+            ic.y = std::min(std::max(ic.y, f.minY), f.maxY);
             const double v = std::sqrt(ic.vx * ic.vx + ic.vy * ic.vy);
             if (v < sleepSpeed) {
                 ic.rest += dt;
@@ -307,6 +286,28 @@ void stepIcons(double dt) {
             }
         }
     }
+}
+
+}  // namespace
+
+void stepIcons(world& w, double dt) {
+    desktop& desk = w.desk;
+    if (!w.iconsOn || !desk.ok) return;
+
+    const iconFrame f{dt,
+                      w.dpiScale,
+                      w.workArea.L - desk.originX,
+                      w.workArea.R - desk.originX - desk.spacingX,
+                      w.workArea.T - desk.originY,
+                      w.workArea.B - desk.originY - desk.spacingY,
+                      desk.spacingX / 2,
+                      desk.spacingY / 2};
+    fallAndBounce(w, f, desk.icons);
+    iconPlaces& places = w.scratch.icons;
+    places.take(desk.icons, f.halfW, f.halfH);
+    ballsAgainstIcons(w, f, places);
+    iconsAgainstIcons(desk, f, places);
+    settleAndPost(w, f);
 }
 
 void wakeIcons(bool kick) {

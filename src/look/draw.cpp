@@ -9,8 +9,7 @@
 #include "core/lanes.h"
 #include "core/rounding.h"
 #include "look/pattern.h"
-#include "look/surface.h"
-#include "toy/world.h"
+#include "look/shading.h"
 
 namespace zibber {
 
@@ -123,14 +122,13 @@ inline std::uint32_t packed(double av, const double (&q)[3]) {
 // pattern may be asked about a pixel that ends up transparent; it is a pure
 // function, so that changes nothing.
 template <bool dithered, bool plain, bool estimating>
-void drawPixels(ball& b, std::int64_t blockSize) {
+void drawPixels(const ballAppearance& b, const shadingMaps& maps, std::int64_t blockSize, std::uint32_t* out) {
     const std::int64_t n = b.size;
     const auto width = static_cast<std::size_t>(n);
-    const float* alpha = b.alphaA.data();
-    const float* normals = b.nrm.data();
-    const float* shade = b.shade.data();
-    const float* spec = b.spec.data();
-    std::uint32_t* out = b.px.data();
+    const float* alpha = maps.alphaA.data();
+    const float* normals = maps.nrm.data();
+    const float* shade = maps.shade.data();
+    const float* spec = maps.spec.data();
     const mat3 m = b.rot;
     const colour col = b.col;
     const colour col2 = b.col2;
@@ -280,47 +278,28 @@ void drawPixels(ball& b, std::int64_t blockSize) {
 
 }  // namespace
 
-void ball::draw() {
-    if (!theWorld) return;
-    const std::int64_t n = size;
+std::int64_t ditherBlockSize(double dpiScale) { return 2 * truncInt(std::max(1.0, roundHalfAway(dpiScale))); }
+
+void drawBall(const ballAppearance& look, const shadingMaps& maps, ditherSetting dither, std::span<std::uint32_t> out) {
+    const std::int64_t n = look.size;
     const auto count = static_cast<std::size_t>(n > 0 ? n * n : 0);
-    // Without a whole surface (never made, or already freed) there is nothing to draw into.
-    // The orientation still counts as shown: otherwise every frame would take
-    // the ball for stale and present it again, to no end.
-    if (count == 0 || px.size() != count || alphaA.size() != count || shade.size() != count ||
-        spec.size() != count || nrm.size() != 3 * count) {
-        drawnRot = rot;
+    if (count == 0 || out.size() != count || maps.alphaA.size() != count || maps.shade.size() != count ||
+        maps.spec.size() != count || maps.nrm.size() != 3 * count) {
         return;
     }
 
-    const std::int64_t blockSize = 2 * truncInt(std::max(1.0, roundHalfAway(theWorld->dpiScale)));
-    const bool plain = style == 0;
-    const bool estimating = patternEstimates(style);
-    if (theWorld->ditherOn) {
-        plain        ? drawPixels<true, true, false>(*this, blockSize)
-        : estimating ? drawPixels<true, false, true>(*this, blockSize)
-                     : drawPixels<true, false, false>(*this, blockSize);
+    const std::int64_t blockSize = dither.blockSize;
+    std::uint32_t* const px = out.data();
+    const bool plain = look.style == 0;
+    const bool estimating = patternEstimates(look.style);
+    if (dither.on) {
+        plain        ? drawPixels<true, true, false>(look, maps, blockSize, px)
+        : estimating ? drawPixels<true, false, true>(look, maps, blockSize, px)
+                     : drawPixels<true, false, false>(look, maps, blockSize, px);
     } else {
-        plain        ? drawPixels<false, true, false>(*this, blockSize)
-        : estimating ? drawPixels<false, false, true>(*this, blockSize)
-                     : drawPixels<false, false, false>(*this, blockSize);
-    }
-    drawnRot = rot;
-}
-
-void ball::recolor() {
-    if (!theWorld) return;
-    pickColorPair(theWorld->random, col, col2);
-    draw();
-    presentLayered(hwnd, memDC, size, size);
-}
-
-void toggleDither() {
-    if (!theWorld) return;
-    theWorld->ditherOn = !theWorld->ditherOn;
-    for (const ballRef& b : theWorld->balls) {
-        b->draw();
-        presentLayered(b->hwnd, b->memDC, b->size, b->size);
+        plain        ? drawPixels<false, true, false>(look, maps, blockSize, px)
+        : estimating ? drawPixels<false, false, true>(look, maps, blockSize, px)
+                     : drawPixels<false, false, false>(look, maps, blockSize, px);
     }
 }
 

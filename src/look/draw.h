@@ -1,12 +1,15 @@
 // Drawing a ball: its pattern in the ball's own coordinates, the stored
 // shading and highlights laid over it, and the retro look (an 8 by 8 ordered
 // dither in blocks of two or more screen pixels, with hard edges).
-//
-// `draw` and `recolor` are members of `ball` (toy/world.h), defined in draw.cpp.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
+
+#include "core/colour.h"
+#include "core/mat3.h"
+#include "look/shading.h"
 
 namespace zibber {
 
@@ -34,7 +37,27 @@ constexpr std::array<double, 64> buildBayer() {
 // Built once, before any ball exists, and never changed.
 inline constexpr std::array<double, 64> bayer = buildBayer();
 
-// Switches the retro look of every ball and redraws and presents them all.
-void toggleDither();
+// The retro look as a drawing asks for it: whether it is on, and the side in
+// screen pixels of the block that each threshold covers.
+struct ditherSetting {
+    bool on = true;
+    std::int64_t blockSize = 2;
+};
+
+// The block side at a display scale: two or more, even.
+std::int64_t ditherBlockSize(double dpiScale);
+
+// Everything a ball's pixels are made from, but the pixels themselves.
+struct ballAppearance {
+    std::int64_t size = 0;  // the square's side
+    std::int64_t style = 0;
+    mat3 rot;  // the ball's own axes in screen orientation
+    colour col{};
+    colour col2{};
+};
+
+// Draws the look's size by size pixels into `out`, from the maps. Where the
+// maps or `out` are not all of that size nothing is drawn.
+void drawBall(const ballAppearance& look, const shadingMaps& maps, ditherSetting dither, std::span<std::uint32_t> out);
 
 }  // namespace zibber

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include "app/ball_window.h"
+#include "app/lifecycle.h"
 #include "icons/icon_physics.h"
-#include "look/draw.h"
 #include "look/pattern.h"
-#include "look/surface.h"
-#include "toy/lifecycle.h"
-#include "toy/motion.h"
+#include "physics/motion.h"
+#include "platform/surfaces.h"
 
 namespace zibber {
 

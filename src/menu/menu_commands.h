@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "menu/command_table.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 

@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "app/ball_window.h"
+#include "app/hotkeys.h"
+#include "app/startup.h"
 #include "core/rounding.h"
-#include "look/draw.h"
-#include "look/surface.h"
 #include "menu/canvas.h"
 #include "menu/menu_commands.h"
 #include "menu/paint.h"
-#include "toy/hotkeys.h"
-#include "toy/startup.h"
+#include "platform/surfaces.h"
 
 namespace zibber {
 

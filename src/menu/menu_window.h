@@ -13,7 +13,7 @@
 #include "menu/layout.h"
 #include "menu/masks.h"
 #include "platform/win32_api.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber {
 

@@ -18,7 +18,7 @@
 #include "icons/desktop.h"
 #include "platform/win32_api.h"
 #include "platform/windows/binding.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

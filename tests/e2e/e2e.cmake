@@ -35,7 +35,7 @@ target_link_options(zibber-frame-baseline PRIVATE -municode)
 # toy, so that the probe and the scenarios find it as they find the toy, but
 # kept in a folder of its own, away from the program that ships.
 add_executable(zibber-frame-stats WIN32 ${PROJECT_SOURCE_DIR}/src/platform/windows/winmain.cpp
-  ${PROJECT_SOURCE_DIR}/src/toy/tick.cpp ${CMAKE_CURRENT_LIST_DIR}/frame_stats.cpp ${ZIBBER_RESOURCES})
+  ${PROJECT_SOURCE_DIR}/src/app/tick.cpp ${CMAKE_CURRENT_LIST_DIR}/frame_stats.cpp ${ZIBBER_RESOURCES})
 target_compile_definitions(zibber-frame-stats PRIVATE ZIBBER_FRAME_STATS)
 target_include_directories(zibber-frame-stats PRIVATE ${ZIBBER_GENERATED_RES})
 target_link_libraries(zibber-frame-stats PRIVATE zibber_binding)

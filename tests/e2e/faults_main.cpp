@@ -6,8 +6,8 @@
 // system's dispatch of those catches what they raise (Wine's always, Windows'
 // for timer procedures), and the toy then goes on. Built for the tests only,
 // never shipped.
+#include "app/startup.h"
 #include "platform/windows/binding.h"
-#include "toy/startup.h"
 
 #include "platform/windows/windows_headers.h"
 

@@ -1,4 +1,4 @@
-// The counting side of the frame's hooks (toy/frame_stats.h), linked only into
+// The counting side of the frame's hooks (app/frame_stats.h), linked only into
 // the build made to measure the frame. Once a second, at the end of a frame,
 // one line of JSON with that second's counts is appended to the file named by
 // the environment variable ZIBBER_FRAME_STATS (nothing is written without
@@ -8,14 +8,14 @@
 //    "presentMs": .., "presents": N, "moveMs": .., "moves": <windows moved>}
 // The toy's own work is frameMs less the other three; the wall time outside
 // the frames is the wait for the timer and the handling of other messages.
-#include "toy/frame_stats.h"
+#include "app/frame_stats.h"
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/win32_api.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::frameStats {
 

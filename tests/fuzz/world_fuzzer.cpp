@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "app/ball_input.h"
+#include "app/lifecycle.h"
+#include "app/startup.h"
+#include "app/tick.h"
 #include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
 #include "icons/desktop.h"
 #include "menu/menu_commands.h"
 #include "menu/menu_window.h"
-#include "toy/ball_input.h"
-#include "toy/lifecycle.h"
-#include "toy/startup.h"
-#include "toy/tick.h"
-#include "toy/world.h"
 #include "unit/core/rotation_checks.h"
+#include "world/world.h"
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "app/lifecycle.h"
+#include "app/tick.h"
 #include "core/rounding.h"
 #include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
@@ -34,9 +36,7 @@
 #include "menu/layout.h"
 #include "menu/masks.h"
 #include "menu/paint.h"
-#include "toy/lifecycle.h"
-#include "toy/tick.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::lab {
 namespace {
@@ -171,7 +171,7 @@ drawFigures benchDraw(const method& how) {
     b.col2 = ballPalette[3];
     b.initSurface();
     drawFigures out;
-    out.visible = std::count_if(b.alphaA.begin(), b.alphaA.end(), [](float a) { return a > 0; });
+    out.visible = std::count_if(b.maps.alphaA.begin(), b.maps.alphaA.end(), [](float a) { return a > 0; });
     const std::vector<mat3> rots = benchOrientations();
     out.orientations = static_cast<std::int64_t>(rots.size());
     const double units = static_cast<double>(out.visible * out.orientations);

@@ -10,7 +10,7 @@
 #include "core/rounding.h"
 #include "lab.h"
 #include "look/pattern.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::lab {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ball_render.h"
 #include "lab.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::lab {
 namespace {

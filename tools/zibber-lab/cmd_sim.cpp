@@ -22,14 +22,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/tick.h"
 #include "core/rounding.h"
 #include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
 #include "lab.h"
 #include "lab_world.h"
 #include "look/pattern.h"
-#include "toy/tick.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::lab {
 namespace {

@@ -3,7 +3,7 @@
 // subcommand renders or measures with it; the previous world comes back after.
 
 #include "fakewin/fakewin.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::lab {
 

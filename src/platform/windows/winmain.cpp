@@ -1,7 +1,7 @@
 // The Windows entry point: bind the seam, then hand over to the toy.
 // The seam comes first: <windows.h> defines its constants as macros.
+#include "app/startup.h"
 #include "platform/windows/binding.h"
-#include "toy/startup.h"
 
 #include "platform/windows/windows_headers.h"
 

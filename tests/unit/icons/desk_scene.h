@@ -8,7 +8,7 @@
 
 #include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::testing {
 

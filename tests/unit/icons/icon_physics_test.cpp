@@ -55,7 +55,7 @@ TEST_CASE("without a connection or with the icons off, a step changes nothing") 
         b->vx = 400;
         s.w.balls.push_back(b);
         const std::vector<deskIcon> before = s.w.desk.icons;
-        stepIcons(0.016);
+        stepIcons(*theWorld, 0.016);
         CHECK(s.w.lastIconSend == 0);
         CHECK(b->vx == 400);
         CHECK(s.shell->shell().queue.empty());
@@ -66,7 +66,7 @@ TEST_CASE("without a connection or with the icons off, a step changes nothing") 
 TEST_CASE("the first step after connecting posts nothing for icons at rest") {
     iconScene s({{0, 0}, {75, 0}, {150, 0}});
     s.w.gravY = 1;
-    stepIcons(0.016);
+    stepIcons(*theWorld, 0.016);
     CHECK(s.w.lastIconSend == s.fw.clockNs);
     CHECK(s.takePosts().empty());
 }
@@ -76,7 +76,7 @@ TEST_CASE("a ball on an icon's centre pushes it straight up by the contact dista
         CAPTURE(off);
         iconScene s({{300, 300}, {300, 900}});
         ball& b = s.addBall(337.5 + off, 337.5, 20);  // D = 30 + 20
-        stepIcons(0.016);
+        stepIcons(*theWorld, 0.016);
         CHECK(s.icon(0).x == 300);
         CHECK(s.icon(0).y == 300 - 49);
         CHECK(s.icon(0).awake);
@@ -105,7 +105,7 @@ TEST_CASE("a ball striking an icon hands it momentum; a dragged ball keeps its o
         b.dragging = c.dragging;
         b.vx = c.ballVx;
         s.icon(0).rest = 0.2;
-        stepIcons(0.016);
+        stepIcons(*theWorld, 0.016);
         CHECK(s.icon(0).awake);
         CHECK(s.icon(0).x == 300 + (30 + c.r - 40));
         CHECK(s.icon(0).y == 300);
@@ -119,7 +119,7 @@ TEST_CASE("a ball striking an icon hands it momentum; a dragged ball keeps its o
 TEST_CASE("two awake icons at one point part vertically, the lower index up") {
     iconScene s({{500, 500}, {500, 500}});
     s.icon(0).awake = s.icon(1).awake = true;
-    stepIcons(0);
+    stepIcons(*theWorld, 0);
     CHECK(s.icon(0).x == 500);
     CHECK(s.icon(1).x == 500);
     CHECK(s.icon(0).y == 500 - 29.5);
@@ -145,7 +145,7 @@ TEST_CASE("an awake icon meeting a sleeping one: stop, bounce back, or wake it")
             deskIcon& r = s.icon(0);
             r.awake = true;
             r.vx = c.speed * scale;
-            stepIcons(0);
+            stepIcons(*theWorld, 0);
             const deskIcon& o = s.icon(1);
             CHECK(r.x == doctest::Approx(c.rx));
             CHECK(r.vx == doctest::Approx(c.rvx * scale));
@@ -176,7 +176,7 @@ TEST_CASE("with gravity down an icon stops bouncing once its rebound is slow, sl
         const double dt = 1.0 / 64;  // exact steps, so the resting time is exact
         const double k = std::pow(0.9993, 1000 * dt), f = std::pow(0.02, dt);
         const double maxY = 1040 - 75;
-        stepIcons(dt);
+        stepIcons(*theWorld, dt);
         CHECK(ic.y == maxY);
         if (c.bounces) {
             CHECK(ic.vy < -90);
@@ -188,7 +188,7 @@ TEST_CASE("with gravity down an icon stops bouncing once its rebound is slow, sl
         int below = 0, steps = 0;
         while (ic.awake && steps < 1000) {
             const double vx = ic.vx;
-            stepIcons(dt);
+            stepIcons(*theWorld, dt);
             ++steps;
             CHECK(ic.y == maxY);
             if (ic.awake) {
@@ -215,7 +215,7 @@ TEST_CASE("with gravity zero an edge bounces the icon with the wall's restitutio
         ic.vx = 400;
         ic.vy = 30;
         const double dt = 1.0 / 64, k = std::pow(0.9993, 1000 * dt);
-        stepIcons(dt);
+        stepIcons(*theWorld, dt);
         CHECK(ic.x == 1920 - 75);
         CHECK(ic.vx == -(400 * k) * (bouncy ? 0.85 : 0.45));
         CHECK(ic.vy == 30 * k);
@@ -232,7 +232,7 @@ TEST_CASE("a gravity change wakes only the icons already disturbed") {
     CHECK_FALSE(s.icon(1).awake);
     CHECK_FALSE(s.icon(1).moved);
     s.w.gravY = -1;
-    stepIcons(1.0 / 64);
+    stepIcons(*theWorld, 1.0 / 64);
     CHECK(s.icon(0).y < 500);
     CHECK(s.icon(1).y == 500);
 }
@@ -276,11 +276,11 @@ TEST_CASE("positions are posted at most once per 16 ms, however far the icons mo
         deskIcon& ic = s.icon(0);
         ic.awake = true;
         ic.vx = 5000;
-        stepIcons(0.001);
+        stepIcons(*theWorld, 0.001);
         CHECK(s.takePosts().size() == 1);
         const std::int64_t sent = s.w.lastIconSend;
         s.fw.clockNs += c.afterNs;
-        stepIcons(0.01);
+        stepIcons(*theWorld, 0.01);
         const auto posts = s.takePosts();
         CHECK(posts.size() == (c.posts ? 1u : 0u));
         CHECK(s.w.lastIconSend == (c.posts ? s.fw.clockNs : sent));
@@ -295,7 +295,7 @@ TEST_CASE("posted positions round halves away from zero and only changes are pos
     s.icon(0).x = 100.5;
     s.icon(1).x = 200.4999;
     s.icon(2).y = 100.5;
-    stepIcons(0);
+    stepIcons(*theWorld, 0);
     CHECK(s.takePosts() == std::vector<post>{post{0, 101, 100}, post{2, 300, 101}});
 }
 
@@ -303,7 +303,7 @@ TEST_CASE("in a work area narrower than a cell the clamp leaves the icon at the 
     iconScene s({{10, 500}, {-100, 500}});
     s.w.workArea = rect{0, 0, 50, 1040};
     s.icon(0).awake = s.icon(1).awake = true;
-    stepIcons(0.01);
+    stepIcons(*theWorld, 0.01);
     CHECK(s.icon(0).x == -25);
     CHECK(s.icon(1).x == -25);
 }
@@ -519,7 +519,7 @@ TEST_CASE("a crowded desktop gives exactly what testing every pair in turn gives
         for (const ballRef& b : s.w.balls) balls.push_back(*b);
         for (int step = 0; step < 40; ++step) {
             CAPTURE(step);
-            stepIcons(dt);
+            stepIcons(*theWorld, dt);
             stepPlainly(icons, balls, s.w, dt);
             bool same = true;
             for (std::size_t i = 0; i < icons.size(); ++i) {

@@ -2,12 +2,12 @@
 // of the session or of the loop puts every icon back.
 #include <doctest/doctest.h>
 
+#include "app/ball_input.h"
+#include "app/startup.h"
 #include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
 #include "icons/icon_physics.h"
-#include "toy/ball_input.h"
-#include "toy/startup.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 using namespace zibber;
 

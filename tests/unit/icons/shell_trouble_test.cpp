@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/ball_input.h"
+#include "app/startup.h"
+#include "app/tick.h"
 #include "fakewin/fake_desktop.h"
 #include "fakewin/fakewin.h"
 #include "icons/desktop.h"
 #include "icons/identity.h"
 #include "icons/recovery.h"
-#include "toy/ball_input.h"
-#include "toy/startup.h"
-#include "toy/tick.h"
-#include "toy/world.h"
 #include "unit/icons/desk_scene.h"
+#include "world/world.h"
 
 using namespace zibber;
 using zibber::testing::deskScene;

@@ -5,11 +5,12 @@
 #include <set>
 #include <vector>
 
-#include "ball_fixture.h"
+#include "app/ball_window.h"
 #include "core/mat3.h"
 #include "look/draw.h"
 #include "look/pattern.h"
-#include "look/surface.h"
+#include "look/shading.h"
+#include "unit/app/ball_fixture.h"
 
 using namespace zibber;
 using zibber::testing::ballWorld;
@@ -33,11 +34,11 @@ struct handBall {
         const auto count = static_cast<std::size_t>(side * side);
         pixels.assign(count, 0xDEADBEEF);
         b.px = pixels;
-        b.alphaA.assign(count, 1.0f);
-        b.shade.assign(count, 1.0f);
-        b.spec.assign(count, 0.0f);
-        b.nrm.assign(3 * count, 0.0f);
-        for (std::size_t k = 0; k < count; ++k) b.nrm[3 * k + 2] = 1.0f;
+        b.maps.alphaA.assign(count, 1.0f);
+        b.maps.shade.assign(count, 1.0f);
+        b.maps.spec.assign(count, 0.0f);
+        b.maps.nrm.assign(3 * count, 0.0f);
+        for (std::size_t k = 0; k < count; ++k) b.maps.nrm[3 * k + 2] = 1.0f;
     }
     ~handBall() { theWorld = previous; }
     handBall(const handBall&) = delete;
@@ -94,9 +95,9 @@ TEST_CASE("single pixels: light, clamp, dither levels and the premultiplied trun
          }) {
         CAPTURE(c.what);
         handBall h(2, c.dither);
-        h.b.alphaA[0] = c.coverage;
-        h.b.shade[0] = c.shade;
-        h.b.spec[0] = c.spec;
+        h.b.maps.alphaA[0] = c.coverage;
+        h.b.maps.shade[0] = c.shade;
+        h.b.maps.spec[0] = c.spec;
         h.b.col = c.col;
         h.b.draw();
         CHECK(h.pixels[0] == c.pixel);
@@ -111,7 +112,7 @@ TEST_CASE("a rim pixel under the dither is there exactly where its threshold lie
     for (row c : {row{1, 2}, row{0.5, 2}, row{1.25, 2}, row{1.5, 4}, row{2, 4}, row{2.5, 6}}) {
         CAPTURE(c.dpiScale);
         handBall h(40, true, c.dpiScale);
-        std::fill(h.b.alphaA.begin(), h.b.alphaA.end(), 0.3f);
+        std::fill(h.b.maps.alphaA.begin(), h.b.maps.alphaA.end(), 0.3f);
         h.b.col = {1, 1, 1};
         h.b.draw();
         for (std::int64_t i = 0; i < 40; ++i) {
@@ -144,7 +145,7 @@ TEST_CASE("the pattern is looked up in the ball's own coordinates") {
     h.b.col = {1, 0, 0};
     h.b.col2 = {0, 0, 1};
     h.b.rot = mat3{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
-    h.b.nrm = {1, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1};
+    h.b.maps.nrm = {1, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1};
     h.b.draw();
     CHECK(h.pixels[0] == 0xFF0000FF);
     CHECK(h.pixels[1] == 0xFFFF0000);
@@ -166,7 +167,7 @@ TEST_CASE("draw covers every pixel and leaves drawnRot equal to rot") {
             for (std::size_t k = 0; k < b.px.size(); ++k) {
                 const std::uint32_t p = b.px[k];
                 const std::uint32_t a = p >> 24;
-                if (b.alphaA[k] <= 0) CHECK(p == 0);
+                if (b.maps.alphaA[k] <= 0) CHECK(p == 0);
                 // Premultiplied: no channel above alpha; dithered: all or nothing.
                 CHECK(std::max({p >> 16 & 255, p >> 8 & 255, p & 255}) <= a);
                 if (dither) CHECK((a == 0 || a == 255));
@@ -176,74 +177,20 @@ TEST_CASE("draw covers every pixel and leaves drawnRot equal to rot") {
     }
 }
 
-TEST_CASE("toggleDither redraws and presents every ball; twice restores every pixel") {
-    ballWorld bw;
-    bw.add(46.5, 10, 10, 0);
-    bw.add(30, 300, 10, 12);
-    bw.add(60, 600, 10, 25);
-    auto snapshot = [&bw] {
-        std::vector<std::vector<std::uint32_t>> all;
-        for (const ballRef& b : bw.w.balls) all.emplace_back(b->px.begin(), b->px.end());
-        return all;
-    };
-    const auto before = snapshot();
-    std::vector<rect> places;
-    for (const ballRef& b : bw.w.balls) places.push_back(bw.platform.find(b->hwnd)->rc);
-
-    toggleDither();
-    CHECK_FALSE(bw.w.ditherOn);
-    const auto soft = snapshot();
-    for (std::size_t n = 0; n < soft.size(); ++n) CHECK(soft[n] != before[n]);
-
-    toggleDither();
-    CHECK(bw.w.ditherOn);
-    CHECK(snapshot() == before);
-    for (std::size_t n = 0; n < bw.w.balls.size(); ++n) {
-        const ball& b = *bw.w.balls[n];
-        const fake::window& shown = *bw.platform.find(b.hwnd);
-        CHECK(shown.presentCount == 3);
-        CHECK(shown.presented == before[n]);
-        CHECK(shown.rc.L == places[n].L);
-        CHECK(shown.rc.T == places[n].T);
-    }
-}
-
-TEST_CASE("recolor picks a new pair by the palette rule, then draws and presents in place") {
-    ballWorld bw;
-    ball& b = bw.add(40, 50, 60, 2);
-    bw.w.random.seed(11);
-    const fake::window& shown = *bw.platform.find(b.hwnd);
-    for (int n = 0; n < 20; ++n) {
-        b.recolor();
-        const auto first = std::find(ballPalette.begin(), ballPalette.end(), b.col) - ballPalette.begin();
-        const auto second = std::find(ballPalette.begin(), ballPalette.end(), b.col2) - ballPalette.begin();
-        REQUIRE(first < 8);
-        REQUIRE(second < 8);
-        const auto ahead = (second - first + 8) % 8;
-        CHECK(ahead >= 2);
-        CHECK(ahead <= 6);
-        CHECK(b.style == 2);
-        CHECK(shown.presented == std::vector<std::uint32_t>(b.px.begin(), b.px.end()));
-        CHECK(shown.rc.L == 50);
-        CHECK(shown.rc.T == 60);
-    }
-    CHECK(shown.presentCount == 21);
-}
-
 namespace {
 
 // A pixel as the drawing rules make it, one at a time, from the pattern's
 // exact colour at the pixel's normal.
 std::uint32_t pixelByTheRules(const ball& b, std::int64_t i, std::int64_t j, bool dither) {
     const auto k = static_cast<std::size_t>(i * b.size + j);
-    double a = b.alphaA[k];
+    double a = b.maps.alphaA[k];
     if (a <= 0) return 0;
-    const double nx = b.nrm[3 * k], ny = b.nrm[3 * k + 1], nz = b.nrm[3 * k + 2];
+    const double nx = b.maps.nrm[3 * k], ny = b.maps.nrm[3 * k + 1], nz = b.maps.nrm[3 * k + 2];
     const mat3& m = b.rot;
     const colour c = patternColor(b.style, m[0] * nx + m[3] * ny + m[6] * nz, m[1] * nx + m[4] * ny + m[7] * nz,
                                   m[2] * nx + m[5] * ny + m[8] * nz, b.col, b.col2);
     std::array<double, 3> v{};
-    for (std::size_t ch = 0; ch < 3; ++ch) v[ch] = std::clamp(c[ch] * b.shade[k] + b.spec[k], 0.0, 1.0);
+    for (std::size_t ch = 0; ch < 3; ++ch) v[ch] = std::clamp(c[ch] * b.maps.shade[k] + b.maps.spec[k], 0.0, 1.0);
     if (dither) {
         const double t = threshold(i, j, 2);
         for (double& ch : v) ch = std::floor(ch * 4 + t) / 4;
@@ -294,9 +241,53 @@ TEST_CASE("an estimated colour whose bytes it cannot vouch for is worked out exa
         CAPTURE(c.dither);
         handBall h(2, c.dither);
         h.b.style = 9;
-        std::fill(h.b.shade.begin(), h.b.shade.end(), 0.0f);
-        std::fill(h.b.spec.begin(), h.b.spec.end(), c.spec);
+        std::fill(h.b.maps.shade.begin(), h.b.maps.shade.end(), 0.0f);
+        std::fill(h.b.maps.spec.begin(), h.b.maps.spec.end(), c.spec);
         h.b.draw();
         CHECK(h.pixels[0] == c.pixel);
+    }
+}
+
+TEST_CASE("drawBall needs no world: it draws what the ball's own draw draws, and into nothing of another size") {
+    for (bool dither : {true, false}) {
+        for (std::int64_t style : {std::int64_t{0}, std::int64_t{12}, std::int64_t{29}}) {
+            CAPTURE(dither);
+            CAPTURE(style);
+            ballWorld bw(1.5);
+            bw.w.ditherOn = dither;
+            ball& b = bw.add(30, 0, 0, style);
+            b.rot = mat3{{0.36, 0.48, -0.8, -0.8, 0.6, 0, 0.48, 0.64, 0.6}};
+            b.draw();
+            const std::vector<std::uint32_t> shown(b.px.begin(), b.px.end());
+
+            const ballAppearance look{b.size, b.style, b.rot, b.col, b.col2};
+            const ditherSetting setting{dither, ditherBlockSize(1.5)};
+            world* const kept = theWorld;
+            theWorld = nullptr;
+            std::vector<std::uint32_t> out(shown.size(), 0xDEADBEEF);
+            drawBall(look, b.maps, setting, out);
+            CHECK(out == shown);
+
+            std::vector<std::uint32_t> shorter(shown.size() - 1, 0xDEADBEEF);
+            drawBall(look, b.maps, setting, shorter);
+            CHECK(std::all_of(shorter.begin(), shorter.end(), [](std::uint32_t p) { return p == 0xDEADBEEF; }));
+            shadingMaps thin = b.maps;
+            thin.nrm.pop_back();
+            std::fill(out.begin(), out.end(), 0xDEADBEEF);
+            drawBall(look, thin, setting, out);
+            CHECK(std::all_of(out.begin(), out.end(), [](std::uint32_t p) { return p == 0xDEADBEEF; }));
+            theWorld = kept;
+        }
+    }
+}
+
+TEST_CASE("the dither's block is two screen pixels per whole display scale, rounded, and never less than two") {
+    struct row {
+        double dpiScale;
+        std::int64_t block;
+    };
+    for (row c : {row{0.5, 2}, row{1, 2}, row{1.25, 2}, row{1.5, 4}, row{2, 4}, row{2.5, 6}, row{3, 6}}) {
+        CAPTURE(c.dpiScale);
+        CHECK(ditherBlockSize(c.dpiScale) == c.block);
     }
 }

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/lifecycle.h"
 #include "fakewin/fake_desktop.h"
 #include "icons/icon_physics.h"
 #include "menu/menu_commands.h"
 #include "menu_fixture.h"
-#include "toy/lifecycle.h"
-#include "unit/toy/started_toy.h"
+#include "unit/app/started_toy.h"
 
 using namespace zibber;
 using zibber::testing::menuFixture;

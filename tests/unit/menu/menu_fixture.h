@@ -6,11 +6,11 @@
 
 #include <vector>
 
+#include "app/ball_input.h"
+#include "app/lifecycle.h"
 #include "fakewin/fakewin.h"
 #include "menu/menu_window.h"
-#include "toy/ball_input.h"
-#include "toy/lifecycle.h"
-#include "toy/world.h"
+#include "world/world.h"
 
 namespace zibber::testing {
 

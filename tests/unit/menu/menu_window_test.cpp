@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "menu_fixture.h"
+#include "app/hotkeys.h"
 #include "menu/menu_commands.h"
 #include "menu/paint.h"
-#include "toy/hotkeys.h"
+#include "menu_fixture.h"
 
 using namespace zibber;
 using zibber::testing::menuFixture;
