@@ -144,6 +144,9 @@ double advanceClock(world& w) {
 // the answers hold until then. It notes each ball's window place too, and
 // which windows move (`movedBalls`), before the windows are moved: nothing
 // reads the places meanwhile, and they stand whether or not a move fails.
+// Tried: the ball record aligned to 64 bytes, its fields in another order, the
+// clamp in lanes, a compact list of window moves; no gain
+// (docs/speed-journal.md, the frame's passes and the ball record).
 void keepInsideAndNote(world& w, bool reassertTopmost) {
     std::vector<std::size_t>& stale = w.scratch.stale;
     std::vector<ball*>& dragged = w.scratch.dragged;

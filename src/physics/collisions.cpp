@@ -113,6 +113,10 @@ double gentleNow(const world& w) { return gentleSpeed * w.dpiScale; }
 
 }  // namespace
 
+// Tried: a second, cheap chain of approximate moves, tests in lanes by pairs
+// or blocks, the bounces after the sweep, hints from the last frame, a window
+// with a margin for the moves; none faster (docs/speed-journal.md, the
+// collision sweep).
 void collideAll(world& w) {
     std::vector<ballRef>& sorted = w.sortedBalls;
     const std::size_t n = sorted.size();
@@ -124,6 +128,9 @@ void collideAll(world& w) {
 
     // Insertion sort on the left edges: the order carries over from the last
     // frame, so this is close to one pass. Equal keys keep their order.
+    // Tried: a sort without branches over a short window, and marking the
+    // balls out of place first from a running maximum; no gain
+    // (docs/speed-journal.md, the collision sweep).
     // Nothing moves meanwhile, so the keys are taken once.
     order.resize(n);
     keys.resize(n);
