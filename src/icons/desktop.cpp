@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include "core/rounding.h"
 #include "icons/identity.h"
@@ -664,6 +665,16 @@ void desktop::watch(std::int64_t nowNs) {
     if (!ok || !count.delivered || count.result == itemCount) return;
     const std::optional<desktopItems> now = currentItems(*this);
     if (!ok || !now) return;
+    // A look with labels unread is taken only when the next one has them
+    // unread too (an item may have no label at all): icons matched by
+    // labels that could not be read would be lost for nothing.
+    const bool unread =
+        std::any_of(now->labels.begin(), now->labels.end(), [](const std::u16string& l) { return l.empty(); });
+    if (unread && !lastLookUnread) {
+        lastLookUnread = true;
+        return;
+    }
+    lastLookUnread = false;
     remap(*this, *now);
     if (ok) writeRecovery(recordOf(*this));
 }
@@ -691,16 +702,21 @@ void desktop::restore(std::uint32_t limitMs) {
     // its items as they were then, and gets the homes queued by that.
     if (!now && waitForShell(*this, deadline)) now = currentItems(*this);
     if (lv != connected) return;
-    if (now && !unchanged(*this, *now)) remap(*this, *now);
-    if (lv != connected) return;
-    // Icons not found, with labels unread among the items: one more look.
+    // Icons not found, with labels unread among the items: one more look,
+    // matched afresh from the records as they stood before this one.
     const auto unread = [](const desktopItems& items) {
         return std::any_of(items.labels.begin(), items.labels.end(), [](const auto& l) { return l.empty(); });
     };
-    if (now && !lostIcons.empty() && unread(*now) && win->monotonicNs() < deadline) {
-        now = currentItems(*this);
-        if (lv != connected) return;
-        if (now) remap(*this, *now);
+    const std::size_t lostBefore = lostIcons.size();
+    const auto before = std::make_tuple(icons, labels, params, lostIcons, lostLabels, lostParams, itemCount);
+    if (now && !unchanged(*this, *now)) remap(*this, *now);
+    if (lv != connected) return;
+    if (now && lostIcons.size() > lostBefore && unread(*now) && win->monotonicNs() < deadline) {
+        if (std::optional<desktopItems> again = currentItems(*this); again && lv == connected) {
+            std::tie(icons, labels, params, lostIcons, lostLabels, lostParams, itemCount) = before;
+            now = std::move(again);
+            remap(*this, *now);
+        }
         if (lv != connected) return;
     }
     const point shift = originShift(*this, viewOrigin);

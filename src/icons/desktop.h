@@ -61,6 +61,7 @@ struct desktop {
     // and a new desktop list view is looked for.
     bool following = false;
     std::int64_t nextCheckNs = 0;  // monotonic ns of the next look at the desktop
+    bool lastLookUnread = false;   // the last look at changed items found labels it could not read
     // The session has ended: whatever the toy changed on the desktop must be
     // undone now, and nothing connects again.
     bool sessionEnded = false;

@@ -483,7 +483,7 @@ TEST_CASE("icons are matched to items by label, in order, by place when a label'
     }
 }
 
-TEST_CASE("an icon not found at one look, its label unread for once, is found again and still goes home") {
+TEST_CASE("a label unread for once at a look loses no icon, and a deleted file is kept aside") {
     deskScene s(fourItems());
     desktop& d = s.w.desk;
     d.init();
@@ -493,8 +493,12 @@ TEST_CASE("an icon not found at one look, its label unread for once, is found ag
     // The look after the change cannot read the bin's label (now item 1).
     s.fw.failCall("WriteProcessMemory", 1);
     d.watch(s.fw.clockNs + 1'001 * kMs);
-    // Kept aside with the deleted file, which could yet come back.
-    CHECK(d.lostLabels == std::vector<std::u16string>{u"Notes.txt", u"Recycle Bin"});
+    // A look with a label unread is not taken at once: nothing is lost for it.
+    CHECK(d.icons.size() == 4);
+    CHECK(d.lostIcons.empty());
+    d.watch(s.fw.clockNs + 2'002 * kMs);
+    // The next one reads every label: only the deleted file is kept aside.
+    CHECK(d.lostLabels == std::vector<std::u16string>{u"Notes.txt"});
     d.restore();
     s.fw.runPending();
     CHECK(xs(*s.shell) == std::vector<std::int32_t>{75, 150, 225});
