@@ -287,6 +287,7 @@ void forgetIcons(desktop& d) {
     d.lostIcons.clear();
     d.lostLabels.clear();
     d.lostParams.clear();
+    d.lostUnsure.clear();
     d.itemCount = 0;
 }
 
@@ -303,6 +304,9 @@ void remap(desktop& d, const desktopItems& now) {
     };
     d.params.resize(d.icons.size(), 0);
     d.lostParams.resize(d.lostIcons.size(), 0);
+    d.lostUnsure.resize(d.lostIcons.size(), 0);
+    const bool unreadNow =
+        std::any_of(now.labels.begin(), now.labels.end(), [](const std::u16string& l) { return l.empty(); });
     std::vector<recordedIcon> records;
     records.reserve(d.icons.size());
     for (std::size_t k = 0; k < d.icons.size(); ++k) {
@@ -318,6 +322,7 @@ void remap(desktop& d, const desktopItems& now) {
         deskIcon icon;
         std::u16string label;
         std::intptr_t param;
+        std::uint8_t unsure = 0;
     };
     std::vector<bool> claimed(now.labels.size(), false);
     for (std::int64_t at : match) {
@@ -341,14 +346,21 @@ void remap(desktop& d, const desktopItems& now) {
             found.push_back({d.icons[k], d.labels[k], d.params[k]});
             found.back().icon.idx = at;
         } else if (!d.labels[k].empty()) {
-            lost.push_back({d.icons[k], d.labels[k], d.params[k]});
+            lost.push_back({d.icons[k], d.labels[k], d.params[k], static_cast<std::uint8_t>(unreadNow ? 1 : 0)});
         }
     }
     for (std::size_t k = 0; k < d.lostIcons.size(); ++k) {
         const deskIcon& ic = d.lostIcons[k];
         std::int64_t back = -1;
+        // Put aside only for labels unread then, it takes the first free
+        // item of its label; seen gone, only one standing where it was.
+        const bool unsure = d.lostUnsure[k] != 0;
         for (std::size_t i = 0; i < now.labels.size() && back < 0; ++i) {
             if (claimed[i] || now.labels[i] != d.lostLabels[k]) continue;
+            if (unsure) {
+                back = static_cast<std::int64_t>(i);
+                break;
+            }
             const std::optional<point> at = readPosition(d, static_cast<std::int64_t>(i));
             if (d.lv != lv) return;
             if (at && at->X == placeOf(ic).X && at->Y == placeOf(ic).Y) back = static_cast<std::int64_t>(i);
@@ -358,7 +370,9 @@ void remap(desktop& d, const desktopItems& now) {
             found.push_back({ic, d.lostLabels[k], d.lostParams[k]});
             found.back().icon.idx = back;
         } else {
-            stillLost.push_back({ic, d.lostLabels[k], d.lostParams[k]});
+            // Still unsure while labels stay unread.
+            stillLost.push_back({ic, d.lostLabels[k], d.lostParams[k],
+                                 static_cast<std::uint8_t>(unsure && unreadNow ? 1 : 0)});
         }
     }
     for (entry& e : lost) stillLost.push_back(std::move(e));
@@ -373,6 +387,7 @@ void remap(desktop& d, const desktopItems& now) {
         d.lostIcons.push_back(e.icon);
         d.lostLabels.push_back(std::move(e.label));
         d.lostParams.push_back(e.param);
+        d.lostUnsure.push_back(e.unsure);
     }
     d.itemCount = now.count;
 }
@@ -708,12 +723,13 @@ void desktop::restore(std::uint32_t limitMs) {
         return std::any_of(items.labels.begin(), items.labels.end(), [](const auto& l) { return l.empty(); });
     };
     const std::size_t lostBefore = lostIcons.size();
-    const auto before = std::make_tuple(icons, labels, params, lostIcons, lostLabels, lostParams, itemCount);
+    const auto before =
+        std::make_tuple(icons, labels, params, lostIcons, lostLabels, lostParams, lostUnsure, itemCount);
     if (now && !unchanged(*this, *now)) remap(*this, *now);
     if (lv != connected) return;
     if (now && lostIcons.size() > lostBefore && unread(*now) && win->monotonicNs() < deadline) {
         if (std::optional<desktopItems> again = currentItems(*this); again && lv == connected) {
-            std::tie(icons, labels, params, lostIcons, lostLabels, lostParams, itemCount) = before;
+            std::tie(icons, labels, params, lostIcons, lostLabels, lostParams, lostUnsure, itemCount) = before;
             now = std::move(again);
             remap(*this, *now);
         }
@@ -775,6 +791,7 @@ void desktop::restoreAfterFault() {
     lostIcons.clear();
     lostLabels.clear();
     lostParams.clear();
+    lostUnsure.clear();
     release();
 }
 

@@ -51,6 +51,9 @@ struct desktop {
     // tells apart files of one label while the shell runs; 0 when not read.
     std::vector<std::intptr_t> params;
     std::vector<std::intptr_t> lostParams;
+    // Whether lostIcons[k] was put aside at a look that could not read every
+    // label (1), rather than one that saw its label gone (0).
+    std::vector<std::uint8_t> lostUnsure;
     // The shell's process at connection: a list view owned by another one is
     // a new shell's.
     std::uint32_t processId = 0;
