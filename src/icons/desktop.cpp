@@ -310,7 +310,7 @@ void remap(desktop& d, const desktopItems& now) {
     std::vector<recordedIcon> records;
     records.reserve(d.icons.size());
     for (std::size_t k = 0; k < d.icons.size(); ++k) {
-        records.push_back({d.labels[k], d.icons[k].idx, placeOf(d.icons[k]), d.params[k]});
+        records.push_back({d.labels[k], d.icons[k].idx, placeOf(d.icons[k]), d.params[k], true});
     }
     const handle lv = d.lv;
     const std::vector<std::int64_t> match =

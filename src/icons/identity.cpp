@@ -128,6 +128,10 @@ std::vector<std::int64_t> matchIcons(std::span<const recordedIcon> records,
         if (!rec.label.empty() || rec.idx < 0) continue;
         const auto at = static_cast<std::size_t>(rec.idx);
         if (at >= labelsNow.size() || claimed[at]) continue;
+        if (rec.placeKnown) {
+            const std::optional<point> place = positionNow(rec.idx);
+            if (!place || place->X != rec.at.X || place->Y != rec.at.Y) continue;
+        }
         claimed[at] = true;
         match[k] = rec.idx;
     }

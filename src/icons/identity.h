@@ -21,6 +21,10 @@ struct recordedIcon {
     // The shell's own value of the item (it tells apart items of one
     // label while the shell runs), 0 when not read.
     std::intptr_t param = 0;
+    // Whether `at` is where the item should stand now (the toy put it
+    // there): a record of unknown label then keeps its index only for an
+    // item standing there, not for one that moved up from behind.
+    bool placeKnown = false;
 };
 
 // The current index of each record (in the records' order), or -1 for a
