@@ -238,10 +238,9 @@ std::optional<desktopItems> currentItems(desktop& d) {
     return now;
 }
 
-// Whether the item at record k's index is still the record's own. A label
-// that could not be read at connection says nothing against it; one that
-// cannot be read now is asked of the item's place instead: it is the same
-// item if it stands where the toy last put it. One unanswered read must not
+// Whether the item at record k's index is still the record's own: by its
+// label, or, where the label could not be read then or now, by its place:
+// it is the same item if it stands where the toy last put it. One unanswered read must not
 // send an unchanged desktop down the way by labels, nor keep a changed one
 // on the way by index.
 bool stillThere(desktop& d, std::size_t k, const desktopItems& now) {
@@ -250,8 +249,8 @@ bool stillThere(desktop& d, std::size_t k, const desktopItems& now) {
     if (at >= now.labels.size()) return false;
     const std::u16string& then = d.labels[k];
     const std::u16string& is = now.labels[at];
-    if (then.empty() || then == is) return true;
-    if (!is.empty()) return false;
+    if (!then.empty() && then == is) return true;
+    if (!then.empty() && !is.empty()) return false;
     const std::optional<point> place = readPosition(d, ic.idx);
     return place && place->X == ic.sx && place->Y == ic.sy;
 }
