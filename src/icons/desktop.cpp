@@ -196,6 +196,28 @@ bool sendHomes(desktop& d, std::size_t count, Target targetOf, std::int64_t dead
     return d.lv == lv;
 }
 
+// The homes posted first, so that a shell that recovers only after the toy
+// has gone still takes them; then, after a pause for the shell to take
+// them, each made sure of (sendHomes).
+template <class Target>
+bool putHomes(desktop& d, std::size_t count, Target targetOf, std::int64_t deadlineNs) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const homeTarget t = targetOf(k);
+        if (t.idx >= 0) d.setPos(t.idx, t.x, t.y);
+    }
+    if (win->monotonicNs() < deadlineNs) win->sleepMs(kRestorePauseMs);
+    return sendHomes(d, count, targetOf, deadlineNs);
+}
+
+// Where each connected icon's home is now, its view shifted by `shift`.
+auto iconHomes(const desktop& d, point shift) {
+    return [&d, shift](std::size_t k) {
+        if (k >= d.icons.size()) return homeTarget{};
+        const deskIcon& ic = d.icons[k];
+        return homeTarget{ic.idx, truncInt(ic.hx) + shift.X, truncInt(ic.hy) + shift.Y};
+    };
+}
+
 // The two styles as given, once the shell answers: the window style's call
 // has no time-out of its own.
 bool restoreStyles(desktop& d, std::intptr_t style, std::intptr_t snapBit, std::int64_t deadlineNs) {
@@ -222,6 +244,10 @@ struct desktopItems {
     std::uintptr_t count = 0;
     std::vector<std::u16string> labels;
 };
+
+bool hasUnreadLabels(const desktopItems& items) {
+    return std::any_of(items.labels.begin(), items.labels.end(), [](const std::u16string& l) { return l.empty(); });
+}
 
 std::optional<desktopItems> currentItems(desktop& d) {
     const desktop::sendResult count = d.send(LVM_GETITEMCOUNT, 0, 0);
@@ -304,8 +330,7 @@ void remap(desktop& d, const desktopItems& now) {
     d.params.resize(d.icons.size(), 0);
     d.lostParams.resize(d.lostIcons.size(), 0);
     d.lostUnsure.resize(d.lostIcons.size(), 0);
-    const bool unreadNow =
-        std::any_of(now.labels.begin(), now.labels.end(), [](const std::u16string& l) { return l.empty(); });
+    const bool unreadNow = hasUnreadLabels(now);
     std::vector<recordedIcon> records;
     records.reserve(d.icons.size());
     for (std::size_t k = 0; k < d.icons.size(); ++k) {
@@ -444,20 +469,14 @@ bool applyRecovery(desktop& d) {
     const std::intptr_t style = win->GetWindowLongPtrW(d.lv, GWL_STYLE);
     win->SetWindowLongPtrW(d.lv, GWL_STYLE, style & ~kAutoArrange);
     d.send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SNAPTOGRID, 0);
-    for (std::size_t k = 0; k < match.size(); ++k) {
-        const homeTarget t = targetOf(k);
-        if (t.idx >= 0) d.setPos(t.idx, t.x, t.y);
-    }
-    win->sleepMs(kRestorePauseMs);
-    bool done = sendHomes(d, match.size(), targetOf, deadline);
+    bool done = putHomes(d, match.size(), targetOf, deadline);
     // The user's two settings, however the homes went.
     const std::intptr_t wanted = (style & ~kAutoArrange) | (record->autoArrange ? kAutoArrange : 0);
     done = restoreStyles(d, wanted, record->snapToGrid ? kSnapToGrid : 0, deadline) && done;
     // A home whose item could not be told among labels that were not read
     // may still be wanted: the record stays, and nothing is taken for a
     // home meanwhile.
-    const bool unreadLabels =
-        std::any_of(now->labels.begin(), now->labels.end(), [](const std::u16string& l) { return l.empty(); });
+    const bool unreadLabels = hasUnreadLabels(*now);
     const bool allFound = std::all_of(match.begin(), match.end(), [](std::int64_t at) { return at >= 0; });
     if (!allFound && unreadLabels) done = false;
     detach(d);
@@ -682,8 +701,7 @@ void desktop::watch(std::int64_t nowNs) {
     // A look with labels unread is taken only when the next one has them
     // unread too (an item may have no label at all): icons matched by
     // labels that could not be read would be lost for nothing.
-    const bool unread =
-        std::any_of(now->labels.begin(), now->labels.end(), [](const std::u16string& l) { return l.empty(); });
+    const bool unread = hasUnreadLabels(*now);
     if (unread && !lastLookUnread) {
         lastLookUnread = true;
         return;
@@ -718,15 +736,12 @@ void desktop::restore(std::uint32_t limitMs) {
     if (lv != connected) return;
     // Icons not found, with labels unread among the items: one more look,
     // matched afresh from the records as they stood before this one.
-    const auto unread = [](const desktopItems& items) {
-        return std::any_of(items.labels.begin(), items.labels.end(), [](const auto& l) { return l.empty(); });
-    };
     const std::size_t lostBefore = lostIcons.size();
     const auto before =
         std::make_tuple(icons, labels, params, lostIcons, lostLabels, lostParams, lostUnsure, itemCount);
     if (now && !unchanged(*this, *now)) remap(*this, *now);
     if (lv != connected) return;
-    if (now && lostIcons.size() > lostBefore && unread(*now) && win->monotonicNs() < deadline) {
+    if (now && lostIcons.size() > lostBefore && hasUnreadLabels(*now) && win->monotonicNs() < deadline) {
         if (std::optional<desktopItems> again = currentItems(*this); again && lv == connected) {
             std::tie(icons, labels, params, lostIcons, lostLabels, lostParams, lostUnsure, itemCount) = before;
             now = std::move(again);
@@ -736,26 +751,14 @@ void desktop::restore(std::uint32_t limitMs) {
     }
     const point shift = originShift(*this, viewOrigin);
     if (lv != connected) return;
-    auto targetOf = [&](std::size_t k) {
-        if (k >= icons.size()) return homeTarget{};
-        const deskIcon& ic = icons[k];
-        return homeTarget{ic.idx, truncInt(ic.hx) + shift.X, truncInt(ic.hy) + shift.Y};
-    };
-    // Posted first, so that a shell that recovers only after the toy has
-    // gone still takes them.
-    for (std::size_t k = 0; k < icons.size(); ++k) {
-        const homeTarget t = targetOf(k);
-        setPos(t.idx, t.x, t.y);
-    }
-    if (win->monotonicNs() < deadline) win->sleepMs(kRestorePauseMs);
-    const bool homed = sendHomes(*this, icons.size(), targetOf, deadline);
+    const bool homed = putHomes(*this, icons.size(), iconHomes(*this, shift), deadline);
     if (lv != connected) return;
     const bool styled = homed && restoreStyles(*this, savedStyle, savedExStyle, deadline);
     if (lv != connected) return;
     // Icons not found while some labels could not be read may yet be among
     // the items: the record stays, for a later copy. Those whose files are
     // plainly gone do not hold it.
-    const bool doubt = !lostIcons.empty() && (!now || unread(*now));
+    const bool doubt = !lostIcons.empty() && (!now || hasUnreadLabels(*now));
     if (styled && !doubt) {
         deleteRecovery();
     } else if (doubt) {
@@ -770,27 +773,11 @@ void desktop::restoreAfterFault() {
     if (!ok) return;
     const std::int64_t deadline = deadlineAfter(restoreLimitMs);
     const point shift = originShift(*this, viewOrigin);
-    auto targetOf = [&](std::size_t k) {
-        if (k >= icons.size()) return homeTarget{};
-        const deskIcon& ic = icons[k];
-        return homeTarget{ic.idx, truncInt(ic.hx) + shift.X, truncInt(ic.hy) + shift.Y};
-    };
-    for (std::size_t k = 0; k < icons.size(); ++k) {
-        const homeTarget t = targetOf(k);
-        setPos(t.idx, t.x, t.y);
-    }
-    win->sleepMs(kRestorePauseMs);
-    const bool styled = sendHomes(*this, icons.size(), targetOf, deadline) &&
+    const bool styled = putHomes(*this, icons.size(), iconHomes(*this, shift), deadline) &&
                         restoreStyles(*this, savedStyle, savedExStyle, deadline);
     if (styled) deleteRecovery();
     // Emptying the lists hands no memory back to the heap.
-    icons.clear();
-    labels.clear();
-    params.clear();
-    lostIcons.clear();
-    lostLabels.clear();
-    lostParams.clear();
-    lostUnsure.clear();
+    forgetIcons(*this);
     release();
 }
 

@@ -41,6 +41,18 @@ struct deskScene {
         fw.callCounts.clear();
     }
 
+    // Every connected icon knocked far from home, as a lively session leaves
+    // them, noted as sent as the icons' physics notes it; the list view
+    // takes the moves, which later takePosts calls no longer report.
+    void scatter() {
+        for (deskIcon& ic : w.desk.icons) {
+            ic.sx = 1000 + ic.idx * 10;
+            ic.sy = 700;
+            w.desk.setPos(ic.idx, ic.sx, ic.sy);
+        }
+        takePosts();
+    }
+
     // The positions the list view has taken since the last look, as (index,
     // x, y) decoded as it decodes them, after letting it take what is posted.
     std::vector<std::array<std::int64_t, 3>> takePosts() {

@@ -21,16 +21,6 @@ fake::desktopLayout fiveItems() {
     return l;
 }
 
-// Every connected icon knocked far from home, as a lively session leaves them
-// (noted as sent, as the icons' physics notes it).
-void scatter(deskScene& s) {
-    for (deskIcon& ic : s.w.desk.icons) {
-        ic.sx = 1000 + ic.idx * 10;
-        ic.sy = 700;
-        s.w.desk.setPos(ic.idx, ic.sx, ic.sy);
-    }
-    s.takePosts();
-}
 
 }  // namespace
 
@@ -135,7 +125,7 @@ TEST_CASE("restore finds each recorded icon by its label once the desktop's item
         c.beforeConnect(s);
         s.w.desk.init();
         REQUIRE(s.w.desk.ok);
-        scatter(s);
+        s.scatter();
         c.change(s);
         const std::vector<point> before = s.shell->items;
         const std::vector<std::u16string> labelsBefore = s.shell->labels;
@@ -184,7 +174,7 @@ TEST_CASE("labels shared by several items go home in their order of occurrence, 
         deskScene s(std::move(l));
         s.w.desk.init();
         REQUIRE(s.w.desk.ok);
-        scatter(s);
+        s.scatter();
         c.change(s);
         const std::vector<point> before = s.shell->items;
         s.w.desk.restore();
@@ -200,7 +190,7 @@ TEST_CASE("labels shared by several items go home in their order of occurrence, 
 TEST_CASE("a shell that misses an answer at restore is asked again, and an unchanged desktop goes home by index") {
     deskScene s(fiveItems());
     s.w.desk.init();
-    scatter(s);
+    s.scatter();
     s.fw.failCall("SendMessageTimeoutW");  // the count
     const std::int64_t writes = s.fw.count("WriteProcessMemory");
     s.w.desk.restore();

@@ -35,15 +35,6 @@ fake::desktopLayout fourItems(std::uint32_t processId = 4242) {
     return l;
 }
 
-// Every icon knocked far from home, noted as sent as the icons' physics notes it.
-void scatter(deskScene& s) {
-    for (deskIcon& ic : s.w.desk.icons) {
-        ic.sx = 1000 + ic.idx * 10;
-        ic.sy = 700;
-        s.w.desk.setPos(ic.idx, ic.sx, ic.sy);
-    }
-    s.fw.runPending();
-}
 
 std::vector<std::int32_t> xs(const fake::fakeDesktop& shell) {
     std::vector<std::int32_t> out;
@@ -74,7 +65,7 @@ TEST_CASE("restore waits on a hung shell 10 s in all at most, never without a bo
         deskScene s(fourItems());
         s.w.desk.init();
         REQUIRE(s.w.desk.ok);
-        scatter(s);
+        s.scatter();
         const std::int64_t hungSince = std::string(c.what).find("known") != std::string::npos ? -20'000 * kMs : 0;
         s.shell->shell().hang(s.fw.clockNs + hungSince, c.hangNs > 0 ? c.hangNs - hungSince : 0);
         const std::int64_t start = s.fw.clockNs;
@@ -130,7 +121,7 @@ TEST_CASE("the homes are in before auto-arrange returns, however the shell order
         CAPTURE(c.what);
         deskScene s(fourItems());
         s.w.desk.init();
-        scatter(s);
+        s.scatter();
         c.trouble(s);
         s.w.desk.restore();
         CHECK(stylesBack(*s.shell));
@@ -145,7 +136,7 @@ TEST_CASE("the homes are in before auto-arrange returns, however the shell order
 TEST_CASE("a view scrolled while the toy ran gets every icon home in its own place, not offset by the scroll") {
     deskScene s(fourItems());
     s.w.desk.init();
-    scatter(s);
+    s.scatter();
     s.shell->scroll(30, 120);
     s.w.desk.restore();
     s.fw.runPending();
@@ -160,7 +151,7 @@ TEST_CASE("during play the records follow the items that came and went, once a s
     deskScene s(fourItems());
     desktop& d = s.w.desk;
     d.init();
-    scatter(s);
+    s.scatter();
     const std::int64_t t0 = s.fw.clockNs;
     d.watch(t0);  // the first look only sets the clock
     s.shell->removeItem(0);
@@ -189,7 +180,7 @@ TEST_CASE("a restarted shell is followed: its items get the homes they had befor
     deskScene s(fourItems());
     desktop& d = s.w.desk;
     d.init();
-    scatter(s);
+    s.scatter();
     const std::vector<point> knocked = s.shell->items;
     const std::int64_t t0 = s.fw.clockNs;
     d.watch(t0);
@@ -227,7 +218,7 @@ TEST_CASE("a restarted shell is followed: its items get the homes they had befor
 TEST_CASE("quitting while the shell is away lets go of everything and keeps the recovery record") {
     deskScene s(fourItems());
     s.w.desk.init();
-    scatter(s);
+    s.scatter();
     s.w.desk.watch(s.fw.clockNs);
     s.shell.reset();
     s.w.desk.watch(s.fw.clockNs + 1'001 * kMs);
@@ -492,7 +483,7 @@ TEST_CASE("a label unread for once at a look loses no icon, and a deleted file i
     deskScene s(fourItems());
     desktop& d = s.w.desk;
     d.init();
-    scatter(s);
+    s.scatter();
     d.watch(s.fw.clockNs);
     s.shell->removeItem(0);
     // The look after the change cannot read the bin's label (now item 1).
@@ -513,7 +504,7 @@ TEST_CASE("a new file that shares a deleted file's label is not taken for it") {
     deskScene s(fourItems());
     desktop& d = s.w.desk;
     d.init();
-    scatter(s);
+    s.scatter();
     d.watch(s.fw.clockNs);
     s.shell->removeItem(1);  // the first report goes
     d.watch(s.fw.clockNs + 1'001 * kMs);
@@ -530,7 +521,7 @@ TEST_CASE("a label unread at restore does not hide that another file took the in
     deskScene s(fourItems());
     desktop& d = s.w.desk;
     d.init();
-    scatter(s);
+    s.scatter();
     // A report goes and a new file comes in its place, so the count is the
     // same; the new file's label cannot be read at restore.
     s.shell->removeItem(1);
